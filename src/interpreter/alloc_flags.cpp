@@ -1,0 +1,3 @@
+#include "interpreter/alloc_flags.h"
+
+int allocFlags[NUM_ALLOC_FLAGS];

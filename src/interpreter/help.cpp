@@ -1,0 +1,3 @@
+#include "interpreter/help.h"
+
+char manualPath[MANUAL_PATH_SIZE] = "";

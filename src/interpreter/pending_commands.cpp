@@ -1,0 +1,57 @@
+#include "interpreter/pending_commands.h"
+
+#include "interpreter/pending_support.h"
+
+int DoAbout() { return ReportNotAvailable(); }
+int DoAcknowledgments() { return ReportNotAvailable(); }
+int DoCalibrate() { return ReportNotAvailable(); }
+int DoCharset() { return ReportNotAvailable(); }
+int DoCharstat() { return ReportNotAvailable(); }
+int DoCitations() { return ReportNotAvailable(); }
+int DoConstraint() { return ReportNotAvailable(); }
+int DoCtype() { return ReportNotAvailable(); }
+int DoDatabreaks() { return ReportNotAvailable(); }
+int DoDelete() { return ReportNotAvailable(); }
+int DoDeroot() { return ReportNotAvailable(); }
+int DoDimensions() { return ReportNotAvailable(); }
+int DoDisclaimer() { return ReportNotAvailable(); }
+int DoExclude() { return ReportNotAvailable(); }
+int DoFormat() { return ReportNotAvailable(); }
+int DoHelp() { return ReportNotAvailable(); }
+int DoInclude() { return ReportNotAvailable(); }
+int DoManual() { return ReportNotAvailable(); }
+int DoMatrix() { return ReportNotAvailable(); }
+int DoOutgroup() { return ReportNotAvailable(); }
+int DoPairs() { return ReportNotAvailable(); }
+int DoPartition() { return ReportNotAvailable(); }
+int DoSetAndReport() { return ReportNotAvailable(); }
+int DoRestore() { return ReportNotAvailable(); }
+int DoRoot() { return ReportNotAvailable(); }
+int DoShowmatrix() { return ReportNotAvailable(); }
+int DoShowtree() { return ReportNotAvailable(); }
+int DoTaxastat() { return ReportNotAvailable(); }
+int DoTaxset() { return ReportNotAvailable(); }
+int DoUsertree() { return ReportNotAvailable(); }
+int DoVersion() { return ReportNotAvailable(); }
+
+int DoDimensionsParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoFormatParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoMatrixParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoSetParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoCharsetParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoPartitionParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoExcludeParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoIncludeParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoDeleteParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoRestoreParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoTaxsetParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoHelpParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoCtypeParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoConstraintParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoUsertreeParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoOutgroupParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoPairsParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoDatabreaksParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoCalibrateParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoReportParm(const char *, const char *) { return AcceptPendingToken(); }
+int DoManualParm(const char *, const char *) { return AcceptPendingToken(); }

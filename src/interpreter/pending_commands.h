@@ -1,0 +1,57 @@
+// Handlers of commands that are not built yet: each says so and fails.
+// A handler moves out of this file when its command is built.
+#pragma once
+
+int DoAbout();
+int DoAcknowledgments();
+int DoCalibrate();
+int DoCharset();
+int DoCharstat();
+int DoCitations();
+int DoConstraint();
+int DoCtype();
+int DoDatabreaks();
+int DoDelete();
+int DoDeroot();
+int DoDimensions();
+int DoDisclaimer();
+int DoExclude();
+int DoFormat();
+int DoHelp();
+int DoInclude();
+int DoManual();
+int DoMatrix();
+int DoOutgroup();
+int DoPairs();
+int DoPartition();
+int DoSetAndReport();
+int DoRestore();
+int DoRoot();
+int DoShowmatrix();
+int DoShowtree();
+int DoTaxastat();
+int DoTaxset();
+int DoUsertree();
+int DoVersion();
+
+int DoDimensionsParm(const char *parmName, const char *token);
+int DoFormatParm(const char *parmName, const char *token);
+int DoMatrixParm(const char *parmName, const char *token);
+int DoSetParm(const char *parmName, const char *token);
+int DoCharsetParm(const char *parmName, const char *token);
+int DoPartitionParm(const char *parmName, const char *token);
+int DoExcludeParm(const char *parmName, const char *token);
+int DoIncludeParm(const char *parmName, const char *token);
+int DoDeleteParm(const char *parmName, const char *token);
+int DoRestoreParm(const char *parmName, const char *token);
+int DoTaxsetParm(const char *parmName, const char *token);
+int DoHelpParm(const char *parmName, const char *token);
+int DoCtypeParm(const char *parmName, const char *token);
+int DoConstraintParm(const char *parmName, const char *token);
+int DoUsertreeParm(const char *parmName, const char *token);
+int DoOutgroupParm(const char *parmName, const char *token);
+int DoPairsParm(const char *parmName, const char *token);
+int DoDatabreaksParm(const char *parmName, const char *token);
+int DoCalibrateParm(const char *parmName, const char *token);
+int DoReportParm(const char *parmName, const char *token);
+int DoManualParm(const char *parmName, const char *token);

@@ -1,0 +1,26 @@
+// Start-up and the console command loop.
+#pragma once
+#include <cstdint>
+
+constexpr int STARTUP_COMMAND_SIZE = 100;
+constexpr int CONSOLE_BUFFER_SIZE = 20000;
+constexpr int CONSOLE_READ_BOUND = 19998;  // characters read plus the terminator
+
+extern char startupCommand[STARTUP_COMMAND_SIZE];
+extern int startupCommandPending;
+extern int bitsPerLong;
+extern int bytesPerLong;
+extern int32_t mainSeed;
+extern int32_t auxSeed;
+extern const char programVersion[];
+
+// Builds the pending first command from the command-line arguments.
+void SetStartupCommand(int argc, char **argv);
+void SetTimeSeeds();
+int InitStartupState();
+void PrintBanner();
+int RunCommandLoop();
+int CheckInputChars(const char *text);
+int ToLowerChar(int c);
+// A clock reading turned into a seed the generator can use (1 to 2^31 - 2).
+int32_t SeedFromClock(long long seconds);

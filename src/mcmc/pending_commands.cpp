@@ -1,0 +1,9 @@
+#include "mcmc/pending_commands.h"
+
+#include "interpreter/pending_support.h"
+
+int DoMcmc() { return ReportNotAvailable(); }
+int DoMcmcp() { return ReportNotAvailable(); }
+int DoProps() { return ReportNotAvailable(); }
+
+int DoMcmcParm(const char *, const char *) { return AcceptPendingToken(); }

@@ -1,0 +1,9 @@
+// Handlers of commands that are not built yet: each says so and fails.
+// A handler moves out of this file when its command is built.
+#pragma once
+
+int DoMcmc();
+int DoMcmcp();
+int DoProps();
+
+int DoMcmcParm(const char *parmName, const char *token);

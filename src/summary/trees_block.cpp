@@ -1,0 +1,3 @@
+#include "summary/trees_block.h"
+
+int treesBlockOpen = 0;
