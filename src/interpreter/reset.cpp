@@ -6,9 +6,18 @@
 #include "interpreter/console.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
+#include "mcmc/chain_settings.h"
+#include "mcmc/move_kinds.h"
+#include "summary/summary_settings.h"
 
 int ResetAllSettings() {
     SetMessageIndent(0);
+    ResetMcmcSettings();
+    ResetSumpSettings();
+    ResetSumtSettings();
+    ResetPlotSettings();
+    ResetComparetreeSettings();
+    ResetProposalSettings();
     return 0;
 }
 

@@ -1,0 +1,3 @@
+#include "mcmc/move_kinds.h"
+
+void ResetProposalSettings() {}
