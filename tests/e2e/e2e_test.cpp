@@ -30,6 +30,7 @@ struct Section {
 struct Case {
     std::string name;
     std::vector<std::string> fixtures;
+    std::vector<std::string> dirs;
     std::vector<std::string> args;
     int exitStatus = 1;
     int timeoutSeconds = 30;
@@ -83,6 +84,8 @@ Case LoadCase(const fs::path &path) {
             std::string value = colon == std::string::npos ? "" : raw.substr(colon + 1);
             if (key == "fixtures")
                 c.fixtures = SplitWords(value);
+            else if (key == "dirs")
+                c.dirs = SplitWords(value);
             else if (key == "args")
                 c.args = SplitWords(value);
             else if (key == "exit")
@@ -231,6 +234,8 @@ TEST_P(EndToEnd, Case) {
     fs::create_directories(dir);
     for (const std::string &fixture : c.fixtures)
         fs::copy_file(testsupport::FixturePath(fixture), dir / fs::path(fixture).filename());
+    for (const std::string &sub : c.dirs)
+        fs::create_directories(dir / sub);
 
     RunResult run = RunProgram(dir, c);
     ASSERT_FALSE(run.timedOut) << "timed out after " << c.timeoutSeconds << " s\n" << run.out;
