@@ -1,5 +1,6 @@
 #include "interpreter/command_table.h"
 
+#include "interpreter/data_block.h"
 #include "interpreter/execute.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/log.h"

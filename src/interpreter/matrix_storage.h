@@ -1,5 +1,118 @@
 // The character matrix and its per-taxon and per-character arrays.
 #pragma once
 
-// Frees the matrix and its arrays, then resets every setting.
+#include "interpreter/tree_node.h"
+
+constexpr int MAX_SETS = 30;             // character sets, taxon sets, constraints
+constexpr int NAME_LIST_SIZE = 3000;     // set, constraint and partition name lists
+constexpr int TAXON_NAME_SPACE = 100;    // share of each taxon in the taxon-sized lists
+
+// Data types as charType and DivisionModel.dataType hold them.
+enum DataType {
+    DATA_DNA = 1,
+    DATA_RNA = 2,
+    DATA_PROTEIN = 3,
+    DATA_RESTRICTION = 4,
+    DATA_STANDARD = 5,
+    DATA_MIXED = 6,        // formatDataType only
+    DATA_CONTINUOUS = 7
+};
+
+// Dimensions and data flags; the reset values are ResetAllSettings'.
+extern int ntax;             // rows; set only when CreateMatrix succeeds
+extern int nchar;            // columns; likewise
+extern int ntaxGiven;        // 1 once Ntax was given in the current data block
+extern int ncharGiven;
+extern int matrixDefined;    // 1 once a matrix has been read completely
+extern int formatDataType;   // 0 until Format; 6 for a mixed matrix
+extern int mixedDataType;    // 1 once Datatype=Mixed was read
+extern int interleaved;      // not reset: carries into the next data block
+extern char gapChar;         // 'z' until Format sets it
+extern char missingChar;
+extern char matchChar;
+extern int charsetCount;
+extern int taxsetCount;      // cleared by CreateMatrix only
+extern int constraintCount;
+extern int numPartitions;    // rows of partitionId in use
+extern int curPartition;     // partition in force, 1-based
+extern int newPartDivisions; // divisions of the default partition
+extern int numActiveDivisions;
+extern int outgroupTaxon;    // 0-based taxon index
+extern int hasUserTree;
+extern int rootedUserTree;
+extern NodeRec *userTreeRoot;
+extern int pairsDefined;
+extern double constraintLnPrior[MAX_SETS];
+extern double constraintAges[MAX_SETS];   // -1.0: no calibration
+
+// Heap arrays, allocated together by CreateMatrix. Per-taxon arrays are
+// indexed by the taxon's row (0-based), per-character arrays by the
+// character (0-based).
+extern int *matrix;          // cell of taxon t, character c at t * nchar + c
+extern int *charCount;       // cells read so far per taxon
+extern int *charSet;         // bit k: member of character set k
+extern char *partitionNames; // name list, "Default" first
+extern int *partitionId;     // 1-based division per character; row p = partition p + 1
+extern int *numStates;       // highest state index seen per character
+extern int *charType;        // DataType per character
+extern char *charSetNames;
+extern int *tempSet;         // scratch of the set grammar; max(ntax, nchar) entries
+extern char *taxaNames;      // name list of ntax * TAXON_NAME_SPACE characters
+extern double *taxaAges;     // -1.0: no calibration
+extern int *excludedChars;
+extern int *excludedTaxa;
+extern int *missambigChars;  // 1: some cell is missing, a gap or ambiguous
+extern int *taxaSet;         // bit k: member of taxon set k
+extern char *taxaSetNames;
+extern int *ctype;           // 0 unordered, 1 ordered, 2 Dollo, 3 irreversible
+extern int *constraints;     // bit k: member of constraint k
+extern char *constraintNames;
+extern NodeRec *userNodes;   // 2 * ntax records
+extern char *transFrom;      // translate keys of a trees block
+extern char *transTo;        // translate names of a trees block
+extern int *charId;          // group of characters coded together
+extern int *pairsId;         // 1-based doublet pair, 0 for none
+extern int *bigBreakAfter;   // 1: a data break follows the character
+
+// allocFlags entries of the arrays above.
+constexpr int ALLOC_MATRIX = 0;
+constexpr int ALLOC_CHAR_COUNT = 1;
+constexpr int ALLOC_CHAR_SET = 3;
+constexpr int ALLOC_PARTITION_ID = 4;
+constexpr int ALLOC_NUM_STATES = 5;
+constexpr int ALLOC_CHAR_TYPE = 6;
+constexpr int ALLOC_CHAR_SET_NAMES = 7;
+constexpr int ALLOC_TAXA_NAMES = 8;
+constexpr int ALLOC_TEMP_SET = 9;
+constexpr int ALLOC_PARTITION_NAMES = 10;
+constexpr int ALLOC_EXCLUDED_CHARS = 11;
+constexpr int ALLOC_EXCLUDED_TAXA = 12;
+constexpr int ALLOC_MISSAMBIG_CHARS = 13;
+constexpr int ALLOC_TAXA_SET = 14;
+constexpr int ALLOC_TAXA_SET_NAMES = 15;
+constexpr int ALLOC_CTYPE = 16;
+constexpr int ALLOC_CONSTRAINTS = 17;
+constexpr int ALLOC_CONSTRAINT_NAMES = 18;
+constexpr int ALLOC_USER_NODES = 19;
+constexpr int ALLOC_TRANS_FROM = 32;
+constexpr int ALLOC_TRANS_TO = 33;
+constexpr int ALLOC_CHAR_ID = 64;
+constexpr int ALLOC_BIG_BREAK_AFTER = 65;
+constexpr int ALLOC_PAIRS_ID = 66;
+constexpr int ALLOC_TAXA_AGES = 82;
+
+// 1 when a matrix of taxa x chars can be held: both at least 1 and every
+// array's byte count within an int. Prints why not.
+int CheckMatrixSize(int taxa, int chars);
+
+// Deletes any old matrix, then allocates and initialises every array for
+// taxa x chars. ntax and nchar take the new sizes only on success; after a
+// failure nothing is allocated and all settings are reset. Returns 0 or 1.
+int CreateMatrix(int taxa, int chars);
+
+// Frees every allocated array of the matrix, then resets every setting.
+// Returns 1 only when the reset failed.
 int DeleteMatrix();
+
+// Fills a name list of size bytes with blanks and a final NUL.
+void ClearNameList(char *list, int size);

@@ -13,14 +13,11 @@ int DoCtype() { return ReportNotAvailable(); }
 int DoDatabreaks() { return ReportNotAvailable(); }
 int DoDelete() { return ReportNotAvailable(); }
 int DoDeroot() { return ReportNotAvailable(); }
-int DoDimensions() { return ReportNotAvailable(); }
 int DoDisclaimer() { return ReportNotAvailable(); }
 int DoExclude() { return ReportNotAvailable(); }
-int DoFormat() { return ReportNotAvailable(); }
 int DoHelp() { return ReportNotAvailable(); }
 int DoInclude() { return ReportNotAvailable(); }
 int DoManual() { return ReportNotAvailable(); }
-int DoMatrix() { return ReportNotAvailable(); }
 int DoOutgroup() { return ReportNotAvailable(); }
 int DoPairs() { return ReportNotAvailable(); }
 int DoPartition() { return ReportNotAvailable(); }
@@ -34,9 +31,6 @@ int DoTaxset() { return ReportNotAvailable(); }
 int DoUsertree() { return ReportNotAvailable(); }
 int DoVersion() { return ReportNotAvailable(); }
 
-int DoDimensionsParm(const char *, const char *) { return AcceptPendingToken(); }
-int DoFormatParm(const char *, const char *) { return AcceptPendingToken(); }
-int DoMatrixParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoSetParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoCharsetParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoPartitionParm(const char *, const char *) { return AcceptPendingToken(); }

@@ -4,20 +4,73 @@
 
 #include "interpreter/alloc_flags.h"
 #include "interpreter/console.h"
+#include "interpreter/data_block.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
+#include "interpreter/set_report.h"
 #include "mcmc/chain_settings.h"
 #include "mcmc/move_kinds.h"
+#include "model/division_model.h"
+#include "model/link_table.h"
 #include "summary/summary_settings.h"
+#include "summary/trees_block.h"
+
+int doubletNucBits[16][2];
+
+namespace {
+
+void ResetDataFlags() {
+    ntaxGiven = 0;
+    ncharGiven = 0;
+    matrixDefined = 0;
+    polymorphismSeen = 0;
+    inParenSet = 0;
+    inBraceSet = 0;
+    pairsDefined = 0;
+    numPartitions = 0;
+    curPartition = 1;
+    numActiveDivisions = 0;
+    charsetCount = 0;
+    newPartDivisions = 1;
+    constraintCount = 0;
+    translateSeen = 0;
+    outgroupTaxon = 0;
+    mixedDataType = 0;
+    hasUserTree = 0;
+    formatDataType = 0;
+    missingChar = 'z';
+    gapChar = 'z';
+    matchChar = 'z';
+    matrixRowsSeen = 0;
+}
+
+void ResetDoubletNucBits() {
+    for (int first = 0; first < 4; first++) {
+        for (int second = 0; second < 4; second++) {
+            doubletNucBits[4 * first + second][0] = 1 << first;
+            doubletNucBits[4 * first + second][1] = 1 << second;
+        }
+    }
+}
+
+} // namespace
 
 int ResetAllSettings() {
+    ResetDataFlags();
+    if (ResetLinkTable() == 1) {
+        PrintMessage("%s   Problem initializing link table\n", messageIndent);
+        return 1;
+    }
+    ResetDivisionModels();
     SetMessageIndent(0);
     ResetMcmcSettings();
     ResetSumpSettings();
     ResetSumtSettings();
     ResetPlotSettings();
     ResetComparetreeSettings();
+    ResetReportSettings();
     ResetProposalSettings();
+    ResetDoubletNucBits();
     return 0;
 }
 

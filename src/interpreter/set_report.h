@@ -1,5 +1,17 @@
-// Run conditions of the Set command.
+// Run conditions of the Set command and the sample-file forms of Report.
 #pragma once
+
+constexpr int REPORT_FIELD_SIZE = 30;
 
 extern int autocloseFlag;  // 1: no pauses and no questions at the end of a run
 extern int nowarningsFlag; // 1: no overwrite questions
+
+struct ReportSettings {
+    char tratio[REPORT_FIELD_SIZE];   // "Ratio" or "Dir"
+    char revmat[REPORT_FIELD_SIZE];   // "Ratio" or "Dir"
+    char ratemult[REPORT_FIELD_SIZE]; // "Scaled", "Ratio" or "Dir"
+};
+
+extern ReportSettings reportSettings;
+
+void ResetReportSettings();
