@@ -6,6 +6,8 @@
 #include "interpreter/log.h"
 #include "interpreter/pending_commands.h"
 #include "interpreter/reset.h"
+#include "interpreter/text_pages.h"
+#include "mcmc/chain_settings.h"
 #include "mcmc/pending_commands.h"
 #include "model/pending_commands.h"
 #include "summary/pending_commands.h"

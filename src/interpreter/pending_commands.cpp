@@ -2,18 +2,14 @@
 
 #include "interpreter/pending_support.h"
 
-int DoAbout() { return ReportNotAvailable(); }
-int DoAcknowledgments() { return ReportNotAvailable(); }
 int DoCalibrate() { return ReportNotAvailable(); }
 int DoCharset() { return ReportNotAvailable(); }
 int DoCharstat() { return ReportNotAvailable(); }
-int DoCitations() { return ReportNotAvailable(); }
 int DoConstraint() { return ReportNotAvailable(); }
 int DoCtype() { return ReportNotAvailable(); }
 int DoDatabreaks() { return ReportNotAvailable(); }
 int DoDelete() { return ReportNotAvailable(); }
 int DoDeroot() { return ReportNotAvailable(); }
-int DoDisclaimer() { return ReportNotAvailable(); }
 int DoExclude() { return ReportNotAvailable(); }
 int DoHelp() { return ReportNotAvailable(); }
 int DoInclude() { return ReportNotAvailable(); }
@@ -29,7 +25,6 @@ int DoShowtree() { return ReportNotAvailable(); }
 int DoTaxastat() { return ReportNotAvailable(); }
 int DoTaxset() { return ReportNotAvailable(); }
 int DoUsertree() { return ReportNotAvailable(); }
-int DoVersion() { return ReportNotAvailable(); }
 
 int DoSetParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoCharsetParm(const char *, const char *) { return AcceptPendingToken(); }

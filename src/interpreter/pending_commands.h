@@ -2,18 +2,14 @@
 // A handler moves out of this file when its command is built.
 #pragma once
 
-int DoAbout();
-int DoAcknowledgments();
 int DoCalibrate();
 int DoCharset();
 int DoCharstat();
-int DoCitations();
 int DoConstraint();
 int DoCtype();
 int DoDatabreaks();
 int DoDelete();
 int DoDeroot();
-int DoDisclaimer();
 int DoExclude();
 int DoHelp();
 int DoInclude();
@@ -29,7 +25,6 @@ int DoShowtree();
 int DoTaxastat();
 int DoTaxset();
 int DoUsertree();
-int DoVersion();
 
 int DoSetParm(const char *parmName, const char *token);
 int DoCharsetParm(const char *parmName, const char *token);

@@ -1,10 +1,21 @@
 #include "mcmc/chain_settings.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
+#include "interpreter/interpreter.h"
+#include "interpreter/matrix_storage.h"
+#include "interpreter/output.h"
 #include "interpreter/startup.h"
+#include "interpreter/text_field.h"
+#include "interpreter/tokenizer.h"
 
 McmcSettings mcmcSettings;
+int tempListLen = 0;
+int reweightItem = 0;
 
 void ResetMcmcSettings() {
     mcmcSettings.ngen = 1000000;
@@ -25,4 +36,313 @@ void ResetMcmcSettings() {
     mcmcSettings.reweight[0] = 0.0;
     mcmcSettings.reweight[1] = 0.0;
     mcmcSettings.reweight[2] = 1.0;
+}
+
+double GetChainHeat(int i) {
+    if (mcmcSettings.useTempList == 1)
+        return mcmcSettings.tempList[i];
+    return 1.0 / (1.0 + i * mcmcSettings.temp);
+}
+
+int DoMcmcp() {
+    if (matrixDefined == 0) {
+        PrintMessage("%s   A character matrix must be defined first\n", messageIndent);
+        return 1;
+    }
+    PrintMessage("%s   Successfully set chain parameters\n", messageIndent);
+    return 0;
+}
+
+namespace {
+
+constexpr int AFTER_VALUE = (1 << TOK_SEMICOLON) | (1 << TOK_PARAMETER);
+
+int Is(int kind) { return expectedTokens == TokenBit(kind); }
+
+// Whole numbers only: a token of digits and dots such as "1.5" or "1.2.3"
+// must not be read as its leading digits.
+int ReadWholeNumber(const char *token, int *value) {
+    errno = 0;
+    char *end = nullptr;
+    long long number = std::strtoll(token, &end, 10);
+    if (end == token || *end != '\0' || errno == ERANGE || number < INT_MIN || number > INT_MAX) {
+        PrintMessage("%s   Invalid number \"%s\": expecting a whole number from 0 to %d\n", messageIndent,
+                     token, INT_MAX);
+        return 1;
+    }
+    *value = static_cast<int>(number);
+    return 0;
+}
+
+int ReadRealNumber(const char *token, double *value) {
+    errno = 0;
+    char *end = nullptr;
+    double number = std::strtod(token, &end);
+    if (end == token || *end != '\0' || errno == ERANGE || !std::isfinite(number)) {
+        PrintMessage("%s   Invalid number \"%s\"\n", messageIndent, token);
+        return 1;
+    }
+    *value = number;
+    return 0;
+}
+
+// The whole-number options: bounds, their refusals and the setting message.
+struct WholeOption {
+    const char *name;
+    int McmcSettings::*field;
+    int minimum;
+    const char *tooSmall; // nullptr: no lower bound besides 0
+    int maximum;
+    const char *tooLarge; // nullptr: no upper bound
+    const char *setting;
+};
+
+const WholeOption wholeOptions[] = {
+    {"Ngen", &McmcSettings::ngen, 1, "%s   Too few generations\n", INT_MAX, nullptr,
+     "%s   Setting number of generations to %d\n"},
+    {"Samplefreq", &McmcSettings::samplefreq, 1, "%s   Sampling chain too infrequently\n", INT_MAX, nullptr,
+     "%s   Setting sample frequency to %d\n"},
+    {"Printfreq", &McmcSettings::printfreq, 1, "%s   Printing to screen too infrequently\n", INT_MAX, nullptr,
+     "%s   Setting print frequency to %d\n"},
+    {"Swapfreq", &McmcSettings::swapfreq, 1, "%s   Swapping states too infrequently\n", INT_MAX, nullptr,
+     "%s   Setting swap frequency to %d\n"},
+    {"Nchains", &McmcSettings::nchains, 1, "%s   Too few chains (minimum of 1 chain)\n", MAX_CHAINS,
+     "%s   Too many chains (maximum of %d chains)\n", "%s   Setting number of chains to %d\n"},
+    {"Burnin", &McmcSettings::burnin, INT_MIN, nullptr, INT_MAX, nullptr, "%s   Setting chain burn-in to %d\n"},
+    {"Nperts", &McmcSettings::nperts, INT_MIN, nullptr, INT_MAX, nullptr,
+     "%s   Setting number of perturbations to start tree to %d\n"},
+};
+
+int SetWholeOption(const WholeOption &option, const char *token) {
+    if (Is(TOK_EQUALS)) {
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    if (!Is(TOK_NUMBER))
+        return 1;
+    int value = 0;
+    if (ReadWholeNumber(token, &value) == 1)
+        return 1;
+    if (value < option.minimum) {
+        PrintMessage(option.tooSmall, messageIndent);
+        return 1;
+    }
+    if (value > option.maximum) {
+        PrintMessage(option.tooLarge, messageIndent, option.maximum);
+        return 1;
+    }
+    mcmcSettings.*option.field = value;
+    PrintMessage(option.setting, messageIndent, value);
+    expectedTokens = AFTER_VALUE;
+    return 0;
+}
+
+int SetSeed(const char *token) {
+    if (Is(TOK_EQUALS)) {
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    if (!Is(TOK_NUMBER))
+        return 1;
+    int value = 0;
+    if (ReadWholeNumber(token, &value) == 1)
+        return 1;
+    // The generator maps these seeds to themselves and returns 1.0 for ever.
+    if (value == 0 || value == INT_MAX || value == -INT_MAX) {
+        PrintMessage("%s   The chain seed cannot be %d: choose a seed other than 0 and 2147483647\n",
+                     messageIndent, value);
+        return 1;
+    }
+    mcmcSettings.seed = value;
+    PrintMessage("%s   Setting chain seed to %ld\n", messageIndent, static_cast<long>(value));
+    expectedTokens = AFTER_VALUE;
+    return 0;
+}
+
+int SetFilename(const char *token) {
+    if (Is(TOK_EQUALS)) {
+        expectedTokens = TokenBit(TOK_NAME);
+        return 0;
+    }
+    if (!Is(TOK_NAME))
+        return 1;
+    // The field must still hold the stem with the longest suffix of a run.
+    if (CopyToField(mcmcSettings.filename, MAX_CHAIN_STEM_LENGTH + 1, token, "chain output file name") == 1)
+        return 1;
+    PrintMessage("%s   Setting chain output file name to \"%s.<p/bp/t>\"\n", messageIndent, mcmcSettings.filename);
+    expectedTokens = AFTER_VALUE;
+    return 0;
+}
+
+int SetStartingtree(const char *token) {
+    if (Is(TOK_EQUALS)) {
+        expectedTokens = TokenBit(TOK_NAME);
+        return 0;
+    }
+    if (!Is(TOK_NAME))
+        return 1;
+    char value[MATCHED_VALUE_SIZE];
+    if (MatchArgument(token, value) == 1) {
+        PrintMessage("%s   Invalid starting tree argument\n", messageIndent);
+        return 1;
+    }
+    std::strcpy(mcmcSettings.startingtree, value);
+    PrintMessage("%s   Setting starting tree to \"%s\"\n", messageIndent, mcmcSettings.startingtree);
+    expectedTokens = AFTER_VALUE;
+    return 0;
+}
+
+int SetSavebrlens(const char *token) {
+    if (Is(TOK_EQUALS)) {
+        expectedTokens = TokenBit(TOK_NAME);
+        return 0;
+    }
+    if (!Is(TOK_NAME))
+        return 1;
+    char value[MATCHED_VALUE_SIZE];
+    if (MatchArgument(token, value) == 1) {
+        PrintMessage("%s   Invalid argument for saving branch lengths\n", messageIndent);
+        return 1;
+    }
+    if (std::strcmp(value, "Yes") == 0) {
+        mcmcSettings.savebrlens = 1;
+        PrintMessage("%s   Setting program to save branch length information\n", messageIndent);
+    } else {
+        mcmcSettings.savebrlens = 0;
+        PrintMessage("%s   Setting program to not save branch lengths\n", messageIndent);
+    }
+    expectedTokens = AFTER_VALUE;
+    return 0;
+}
+
+int SetTemp(const char *token) {
+    if (Is(TOK_EQUALS)) {
+        tempListLen = 0;
+        expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_LPAREN);
+        return 0;
+    }
+    if (Is(TOK_LPAREN)) {
+        mcmcSettings.useTempList = 1;
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    if (Is(TOK_NUMBER)) {
+        double value = 0.0;
+        if (mcmcSettings.useTempList == 0) {
+            if (ReadRealNumber(token, &value) == 1)
+                return 1;
+            mcmcSettings.temp = value;
+            PrintMessage("%s   Setting heating parameter to %lf\n", messageIndent, value);
+            expectedTokens = AFTER_VALUE;
+            return 0;
+        }
+        if (tempListLen >= MAX_USER_HEATS) {
+            PrintMessage("%s   Too many user-defined temperatures (%d maximum)\n", messageIndent, MAX_USER_HEATS);
+            return 1;
+        }
+        if (ReadRealNumber(token, &value) == 1)
+            return 1;
+        mcmcSettings.tempList[tempListLen++] = value;
+        expectedTokens = TokenBit(TOK_RPAREN) | TokenBit(TOK_COMMA);
+        return 0;
+    }
+    if (Is(TOK_COMMA)) {
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    if (Is(TOK_RPAREN)) {
+        PrintMessage("%s   Setting user-defined temperatures\n", messageIndent);
+        expectedTokens = AFTER_VALUE;
+        return 0;
+    }
+    return 1;
+}
+
+int FailReweight(const char *message) {
+    if (message != nullptr)
+        PrintMessage(message, messageIndent);
+    mcmcSettings.reweight[0] = 0.0;
+    mcmcSettings.reweight[1] = 0.0;
+    mcmcSettings.reweight[2] = 1.0;
+    return 1;
+}
+
+int SetReweightNumber(const char *token) {
+    if (reweightItem < 0 || reweightItem > 2)
+        return FailReweight(nullptr);
+    double value = 0.0;
+    if (ReadRealNumber(token, &value) == 1)
+        return FailReweight(nullptr);
+    double *reweight = mcmcSettings.reweight;
+    reweight[reweightItem] = value;
+    if (reweightItem < 2 && (value < 0.0 || value > 100.0))
+        return FailReweight("%s   The reweighting parameter must be between 0 and 100\n");
+    if (reweightItem == 2 && (value <= 0.0 || value > 1.0))
+        return FailReweight("%s   The reweighting increment must be between 0 and 1\n");
+    if (reweightItem == 1 && reweight[0] + reweight[1] > 100.0)
+        return FailReweight("%s   The sum of the reweighting parameters cannot exceed 100 %%\n");
+    const int nextMask[3] = {TokenBit(TOK_COMMA), TokenBit(TOK_RPAREN) | TokenBit(TOK_COMMA),
+                             TokenBit(TOK_RPAREN)};
+    expectedTokens = nextMask[reweightItem];
+    reweightItem++;
+    return 0;
+}
+
+int SetReweight(const char *token) {
+    if (Is(TOK_EQUALS)) {
+        expectedTokens = TokenBit(TOK_LPAREN);
+        return 0;
+    }
+    if (Is(TOK_LPAREN)) {
+        reweightItem = 0;
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    if (Is(TOK_NUMBER))
+        return SetReweightNumber(token);
+    if (Is(TOK_COMMA)) {
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    if (Is(TOK_RPAREN)) {
+        const double *reweight = mcmcSettings.reweight;
+        if (reweight[0] >= 100.0)
+            return FailReweight("%s   Cannot decrease weight of all characters\n");
+        PrintMessage("%s   Setting reweighting parameter to (%1.2lf v, %1.2lf ^) increment = %1.2lf\n",
+                     messageIndent, reweight[0], reweight[1], reweight[2]);
+        expectedTokens = AFTER_VALUE;
+        return 0;
+    }
+    return 1;
+}
+
+struct SpecialOption {
+    const char *name;
+    int (*set)(const char *token);
+};
+
+const SpecialOption specialOptions[] = {
+    {"Seed", SetSeed},       {"Temp", SetTemp},           {"Reweight", SetReweight},
+    {"Filename", SetFilename}, {"Startingtree", SetStartingtree}, {"Savebrlens", SetSavebrlens},
+};
+
+} // namespace
+
+int DoMcmcParm(const char *parmName, const char *token) {
+    if (matrixDefined == 0) {
+        PrintMessage("%s   A character matrix must be defined first\n", messageIndent);
+        return 1;
+    }
+    if (expectedTokens == TokenBit(TOK_PARAMETER)) {
+        expectedTokens = TokenBit(TOK_EQUALS);
+        return 0;
+    }
+    for (const WholeOption &option : wholeOptions)
+        if (std::strcmp(parmName, option.name) == 0)
+            return SetWholeOption(option, token);
+    for (const SpecialOption &option : specialOptions)
+        if (std::strcmp(parmName, option.name) == 0)
+            return option.set(token);
+    // The Pbf parameters are listed by the commands but take no value.
+    return 1;
 }

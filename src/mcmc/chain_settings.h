@@ -5,6 +5,10 @@
 constexpr int MAX_CHAINS = 256;
 constexpr int MAX_USER_HEATS = 256;
 constexpr int CHAIN_NAME_SIZE = 100;
+// The longest suffix a run appends to the file-name stem (a run has at most
+// 30 trees), so a stem must leave room for it in a name field.
+constexpr const char LONGEST_SAMPLE_SUFFIX[] = ".cal30.cal";
+constexpr int MAX_CHAIN_STEM_LENGTH = CHAIN_NAME_SIZE - 1 - (sizeof(LONGEST_SAMPLE_SUFFIX) - 1);
 
 struct McmcSettings {
     int ngen;
@@ -25,6 +29,16 @@ struct McmcSettings {
 };
 
 extern McmcSettings mcmcSettings;
+extern int tempListLen;   // heats read so far in the current Temp=(...) list
+extern int reweightItem;  // index of the next number inside Reweight=(...)
 
 // Defaults; the seed starts again from mainSeed.
 void ResetMcmcSettings();
+
+// Heat of the chain holding heat index i (0 is the cold chain).
+double GetChainHeat(int i);
+
+// Handler of Mcmcp: the options were stored token by token already.
+int DoMcmcp();
+// Parameter handler of Mcmc and Mcmcp.
+int DoMcmcParm(const char *parmName, const char *token);

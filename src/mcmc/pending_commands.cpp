@@ -3,7 +3,4 @@
 #include "interpreter/pending_support.h"
 
 int DoMcmc() { return ReportNotAvailable(); }
-int DoMcmcp() { return ReportNotAvailable(); }
 int DoProps() { return ReportNotAvailable(); }
-
-int DoMcmcParm(const char *, const char *) { return AcceptPendingToken(); }

@@ -3,7 +3,4 @@
 #pragma once
 
 int DoMcmc();
-int DoMcmcp();
 int DoProps();
-
-int DoMcmcParm(const char *parmName, const char *token);
