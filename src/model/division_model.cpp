@@ -188,6 +188,8 @@ int SetDivisionDataTypes(int partitionIndex) {
 }
 
 int GetDataStateCount(int division) {
+    if (division < 0 || division >= MAX_DIVISIONS)
+        return -1;
     const DivisionModel &m = divisionModels[division];
     switch (m.dataType) {
     case DATA_DNA:
