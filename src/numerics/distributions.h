@@ -1,0 +1,35 @@
+// Distribution functions of the model code: normal, bivariate normal,
+// gamma, chi-square and beta.
+#pragma once
+
+typedef double QrlFlt;
+
+// Quantile of the standard normal (AS 70); -9999 for p outside
+// [1e-20, 1 - 1e-20], and for a NaN p.
+QrlFlt NormalQuantile(QrlFlt p);
+// Phi(x) (AS 66); exactly 1 above 10 and 0 below -10.
+QrlFlt StandardNormalCdf(QrlFlt x);
+// P(X > h, Y > k) and P(X <= h, Y <= k) for standard normals with
+// correlation r (Drezner and Wesolowsky, five-point quadrature).
+QrlFlt BivariateNormalUpper(QrlFlt h, QrlFlt k, QrlFlt r);
+QrlFlt BivariateNormalCdf(QrlFlt h, QrlFlt k, QrlFlt r);
+// ln Gamma(x) for x > 0 (Stirling's series after a shift to 7); NaN for a
+// non-positive or NaN x.
+QrlFlt LogGamma(QrlFlt x);
+// Regularised lower incomplete gamma P(alpha, x) (AS 32), with
+// lnGammaAlpha = LogGamma(alpha); -1 for x < 0, alpha <= 0, a NaN or
+// infinite argument, or a continued fraction that does not settle.
+QrlFlt IncompleteGamma(QrlFlt x, QrlFlt alpha, QrlFlt lnGammaAlpha);
+// Quantile of chi-square with v degrees of freedom (AS 91); -1 for p
+// outside [0.000002, 0.999998], v <= 0, a NaN or infinite argument, or a
+// refinement that does not settle.
+QrlFlt ChiSquareQuantile(QrlFlt p, QrlFlt v);
+// Quantile of Gamma(shape alpha, rate beta); -1 / (2 beta) on failure.
+QrlFlt GammaQuantile(QrlFlt p, QrlFlt alpha, QrlFlt beta);
+// Continued fraction of the incomplete beta function (modified Lentz);
+// non-convergence within 100 iterations is fatal.
+QrlFlt BetaCf(QrlFlt a, QrlFlt b, QrlFlt x);
+// Regularised incomplete beta I_x(a, b); x outside [0, 1] (or NaN) is fatal.
+QrlFlt IncompleteBetaFunction(QrlFlt a, QrlFlt b, QrlFlt x);
+// x in (0, 1) with I_x(alpha, beta) close to p, by a bounded search.
+QrlFlt FindBetaQuantile(QrlFlt alpha, QrlFlt beta, QrlFlt p);
