@@ -92,6 +92,22 @@ TEST(RealInversion, ZeroRowIsRefusedAndLeavesTheInverse) {
     FreeSquareMatrix(inv);
 }
 
+TEST(RealInversion, ZeroPivotIsReplacedSilently) {
+    // Singular without a zero row: the pivot becomes 1e-20 and the
+    // inversion finishes, with entries of the order of 1e20.
+    double **a = RealMatrix({{1, 1}, {1, 1}});
+    double **inv = psdmatrix(2);
+    double work[2];
+    int pivots[2];
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(InvertRealMatrix(a, 2, work, pivots, inv), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(a[1][1], 1e-20);
+    EXPECT_GT(std::fabs(inv[0][0]), 1e19);
+    FreeSquareMatrix(a);
+    FreeSquareMatrix(inv);
+}
+
 TEST(RealInversion, EqualPivotCandidatesTakeTheLaterRow) {
     double **a = RealMatrix({{1, 0}, {1, 1}});
     double scale[2], parity = 0.0;
