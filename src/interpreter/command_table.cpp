@@ -7,6 +7,7 @@
 #include "interpreter/pending_commands.h"
 #include "interpreter/reset.h"
 #include "interpreter/text_pages.h"
+#include "interpreter/user_tree.h"
 #include "mcmc/chain_settings.h"
 #include "mcmc/pending_commands.h"
 #include "model/pending_commands.h"

@@ -9,22 +9,17 @@ int DoConstraint() { return ReportNotAvailable(); }
 int DoCtype() { return ReportNotAvailable(); }
 int DoDatabreaks() { return ReportNotAvailable(); }
 int DoDelete() { return ReportNotAvailable(); }
-int DoDeroot() { return ReportNotAvailable(); }
 int DoExclude() { return ReportNotAvailable(); }
 int DoHelp() { return ReportNotAvailable(); }
 int DoInclude() { return ReportNotAvailable(); }
 int DoManual() { return ReportNotAvailable(); }
-int DoOutgroup() { return ReportNotAvailable(); }
 int DoPairs() { return ReportNotAvailable(); }
 int DoPartition() { return ReportNotAvailable(); }
 int DoSetAndReport() { return ReportNotAvailable(); }
 int DoRestore() { return ReportNotAvailable(); }
-int DoRoot() { return ReportNotAvailable(); }
 int DoShowmatrix() { return ReportNotAvailable(); }
-int DoShowtree() { return ReportNotAvailable(); }
 int DoTaxastat() { return ReportNotAvailable(); }
 int DoTaxset() { return ReportNotAvailable(); }
-int DoUsertree() { return ReportNotAvailable(); }
 
 int DoSetParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoCharsetParm(const char *, const char *) { return AcceptPendingToken(); }
@@ -37,8 +32,6 @@ int DoTaxsetParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoHelpParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoCtypeParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoConstraintParm(const char *, const char *) { return AcceptPendingToken(); }
-int DoUsertreeParm(const char *, const char *) { return AcceptPendingToken(); }
-int DoOutgroupParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoPairsParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoDatabreaksParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoCalibrateParm(const char *, const char *) { return AcceptPendingToken(); }

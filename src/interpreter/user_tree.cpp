@@ -1,0 +1,690 @@
+#include "interpreter/user_tree.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "interpreter/matrix_storage.h"
+#include "interpreter/name_lists.h"
+#include "interpreter/output.h"
+#include "interpreter/tokenizer.h"
+
+int userTreeHasBrlens = 0;
+NodeRec *curUserNode = nullptr;
+int userNodeCount = 0;
+int userTreeFirstParen = 0;
+int brlenPending = 0;
+
+namespace {
+
+constexpr int DRAW_WIDTH = 59; // columns of a drawn line before the label
+
+int IsTip(const NodeRec *node) { return node->left == nullptr && node->right == nullptr; }
+
+// Whole numbers only: "1.5" names no taxon by number.
+int ReadWholeNumber(const char *token, int *value) {
+    errno = 0;
+    char *end = nullptr;
+    long long number = std::strtoll(token, &end, 10);
+    if (end == token || *end != '\0' || errno == ERANGE || number < INT_MIN || number > INT_MAX)
+        return 1;
+    *value = static_cast<int>(number);
+    return 0;
+}
+
+NodeRec **AllocNodeList(const char *message) {
+    auto *nodes = static_cast<NodeRec **>(std::malloc(sizeof(NodeRec *) * 2 * static_cast<size_t>(ntax)));
+    if (nodes == nullptr)
+        PrintMessage(message, messageIndent);
+    return nodes;
+}
+
+// The Newick reader ---------------------------------------------------------
+
+int ReaderFails(const char *message) {
+    PrintMessage(message, messageIndent);
+    return 1;
+}
+
+// Takes the next record and hangs it on curUserNode as a child or, at the
+// bottom of the tree, as the new bottom node stored reversed.
+int AttachNewNode(NodeRec **added, const char *notBifurcating) {
+    if (userNodeCount + 1 >= 2 * ntax)
+        return ReaderFails("%s   Too many nodes on user tree\n");
+    NodeRec *cur = curUserNode;
+    NodeRec *node = &userNodes[userNodeCount + 1];
+    if (cur->left == nullptr) {
+        cur->left = node;
+        node->ancestor = cur;
+    } else if (cur->right == nullptr) {
+        cur->right = node;
+        node->ancestor = cur;
+    } else if (cur->ancestor == nullptr) {
+        cur->ancestor = node;
+        node->left = cur;
+        node->mark = 1;
+        userTreeRoot = node;
+    } else {
+        return ReaderFails(notBifurcating);
+    }
+    userNodeCount++;
+    *added = node;
+    return 0;
+}
+
+int AttachTip(int taxon) {
+    char name[NAME_COPY_SIZE];
+    if (CopyNthName(taxaNames, name, taxon + 1) == 1)
+        return ReaderFails("%s   Error getting partition names \n");
+    NodeRec *tip = nullptr;
+    if (AttachNewNode(&tip, "%s   Tree is not bifurcating\n") == 1)
+        return 1;
+    std::strcpy(tip->name, name);
+    tip->number = taxon;
+    tempSet[taxon] = 1;
+    curUserNode = tip;
+    expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_COLON) | TokenBit(TOK_RPAREN);
+    return 0;
+}
+
+int ReadTaxonName(const char *token) {
+    int index = 0;
+    if (FindNameInList(token, taxaNames, &index) == 1) {
+        PrintMessage("%s   Could not find taxon %s in list of taxa\n", messageIndent, token);
+        return 1;
+    }
+    if (tempSet[index - 1] != 0) {
+        PrintMessage("%s   Taxon name %s already used in tree\n", messageIndent, token);
+        return 1;
+    }
+    return AttachTip(index - 1);
+}
+
+int ReadTaxonNumber(const char *token) {
+    int index = 0;
+    if (FindNameInList(token, taxaNames, &index) == 0) {
+        if (tempSet[index - 1] != 0) {
+            PrintMessage("%s   Taxon %d has already been used in tree\n", messageIndent, index);
+            return 1;
+        }
+        return AttachTip(index - 1);
+    }
+    int number = 0;
+    if (ReadWholeNumber(token, &number) == 1) {
+        PrintMessage("%s   Invalid taxon number \"%s\"\n", messageIndent, token);
+        return 1;
+    }
+    if (number < 1 || number > ntax)
+        return ReaderFails("%s   Taxon number is out of range\n");
+    if (tempSet[number - 1] != 0) {
+        PrintMessage("%s   Taxon name %d has already been used in tree\n", messageIndent, number);
+        return 1;
+    }
+    return AttachTip(number - 1);
+}
+
+int ReadBranchLength(const char *token) {
+    errno = 0;
+    char *end = nullptr;
+    double length = std::strtod(token, &end);
+    if (end == token || *end != '\0' || errno == ERANGE) {
+        PrintMessage("%s   Invalid branch length \"%s\"\n", messageIndent, token);
+        return 1;
+    }
+    NodeRec *node = curUserNode;
+    // A node stored reversed has its own branch on the child below it.
+    if (node->mark == 1) {
+        if (node->left == nullptr)
+            return ReaderFails("%s   Cannot assign branch length to left node\n");
+        node = node->left;
+    }
+    node->brlen = length;
+    userTreeHasBrlens = 1;
+    // Cleared at once, so the next number names a taxon again.
+    brlenPending = 0;
+    expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_RPAREN);
+    return 0;
+}
+
+int MoveDown(int afterParen) {
+    NodeRec *node = curUserNode->mark == 1 ? curUserNode->left : curUserNode->ancestor;
+    if (node == nullptr)
+        return ReaderFails("%s   Cannot go down\n");
+    curUserNode = node;
+    if (afterParen)
+        expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_COLON) | TokenBit(TOK_RPAREN) | TokenBit(TOK_SEMICOLON);
+    else
+        expectedTokens = TokenBit(TOK_NAME) | TokenBit(TOK_NUMBER) | TokenBit(TOK_LPAREN);
+    return 0;
+}
+
+void StartUserTree() {
+    for (int i = 0; i < 2 * ntax; i++)
+        ClearNodeRec(&userNodes[i], i);
+    hasUserTree = 0;
+    userTreeRoot = nullptr;
+    curUserNode = &userNodes[0];
+    userNodeCount = 0;
+    userTreeFirstParen = 1;
+    userTreeHasBrlens = 0;
+    brlenPending = 0;
+    for (int i = 0; i < ntax; i++)
+        tempSet[i] = 0;
+    expectedTokens = TokenBit(TOK_LPAREN);
+}
+
+// The rooting routines and the drawing rely on what this checks: every taxon
+// once, and below the bottom node only tips and nodes with two children.
+int CheckUserTreeShape(const NodeRec *bottom, int rooted) {
+    for (int i = 0; i < ntax; i++) {
+        if (tempSet[i] == 0) {
+            char name[NAME_COPY_SIZE];
+            if (CopyNthName(taxaNames, name, i + 1) == 1)
+                return 1;
+            PrintMessage("%s   Taxon %s is missing from the user tree: the tree must hold every taxon\n",
+                         messageIndent, name);
+            return 1;
+        }
+    }
+    const int bottomIsTip = bottom->name[0] != '\0';
+    if (rooted ? (bottom->left == nullptr || bottom->right == nullptr) : (!bottomIsTip || bottom->right != nullptr))
+        return ReaderFails("%s   The user tree has a node with a single descendant\n");
+    for (int i = 0; i <= userNodeCount; i++) {
+        const NodeRec *node = &userNodes[i];
+        if (node == bottom)
+            continue;
+        const int isTip = node->name[0] != '\0';
+        if (isTip ? !IsTip(node) : (node->left == nullptr || node->right == nullptr))
+            return ReaderFails("%s   The user tree has a node with a single descendant\n");
+    }
+    return 0;
+}
+
+// Rooting -------------------------------------------------------------------
+
+// Marks the path from the outgroup tip up to the top of a rooted tree.
+int MarkPathToOutgroup(NodeRec *root, NodeRec **downPass, NodeRec **outgroup) {
+    int count = 0;
+    ListNodesPostorder(root, downPass, &count);
+    *outgroup = nullptr;
+    for (int i = 0; i < count; i++) {
+        NodeRec *node = downPass[i];
+        node->mark = 0;
+        if (IsTip(node) && node->ancestor != nullptr && node->number == outgroupTaxon) {
+            node->mark = 1;
+            *outgroup = node;
+        }
+    }
+    if (*outgroup == nullptr) {
+        PrintMessage("%s   Could not find outgroup taxon\n", messageIndent);
+        return 1;
+    }
+    for (int i = 0; i < count; i++) {
+        NodeRec *node = downPass[i];
+        if (node->left != nullptr && node->right != nullptr && (node->left->mark == 1 || node->right->mark == 1))
+            node->mark = 1;
+    }
+    return 0;
+}
+
+void SetChildren(NodeRec *parent, NodeRec *left, NodeRec *right) {
+    parent->left = left;
+    parent->right = right;
+    left->ancestor = parent;
+    right->ancestor = parent;
+}
+
+// Walks the root of a rooted tree down the marked path until it sits on the
+// outgroup's branch; every tip-to-tip path keeps its length.
+int MoveRootToOutgroup(NodeRec *extraRoot, const NodeRec *outgroup) {
+    NodeRec *r = extraRoot->left;
+    while (r->left != outgroup && r->right != outgroup) {
+        NodeRec *l = r->left;
+        NodeRec *rr = r->right;
+        if (l->mark == 1 && rr->mark == 0) {
+            if (l->left == nullptr || l->right == nullptr)
+                return ReaderFails("%s   Rooting routine is lost\n");
+            NodeRec *m = l->left->mark == 1 ? l->left : l->right;
+            NodeRec *u = m == l->left ? l->right : l->left;
+            SetChildren(r, m, l);
+            SetChildren(l, u, rr);
+            l->mark = 0;
+            rr->brlen += l->brlen;
+            m->brlen /= 2.0;
+            l->brlen = m->brlen;
+        } else if (rr->mark == 1 && l->mark == 0) {
+            if (rr->left == nullptr || rr->right == nullptr)
+                return ReaderFails("%s   Rooting routine is lost\n");
+            NodeRec *m = rr->left->mark == 1 ? rr->left : rr->right;
+            NodeRec *u = m == rr->left ? rr->right : rr->left;
+            SetChildren(r, rr, m);
+            SetChildren(rr, l, u);
+            rr->mark = 0;
+            l->brlen += rr->brlen;
+            m->brlen /= 2.0;
+            rr->brlen = m->brlen;
+        } else {
+            return ReaderFails("%s   Rooting routine is lost\n");
+        }
+    }
+    if (r->left == outgroup) {
+        r->left = r->right;
+        r->right = const_cast<NodeRec *>(outgroup);
+    }
+    return 0;
+}
+
+// Both forms end on the outgroup, whatever form the tree is in.
+int RerootUserTree() {
+    if (rootedUserTree == 1) {
+        if (UnrootAtOutgroup(userTreeRoot) == 1)
+            return 1;
+        return RootAtOutgroup(userTreeRoot);
+    }
+    if (RootAtOutgroup(userTreeRoot) == 1)
+        return 1;
+    return UnrootAtOutgroup(userTreeRoot);
+}
+
+// Drawing -------------------------------------------------------------------
+
+void PutColumn(char *line, int column, char c) {
+    // Trees deeper than the line is wide would reach past it.
+    if (column >= 0 && column < DRAW_WIDTH)
+        line[column] = c;
+}
+
+} // namespace
+
+int DoUsertreeParm(const char *, const char *token) {
+    if (matrixDefined == 0)
+        return ReaderFails("%s   A matrix must be specified before a user tree can be defined\n");
+    if (expectedTokens == TokenBit(TOK_EQUALS)) {
+        if (ntax < 3)
+            return ReaderFails("%s   A user tree needs at least three taxa\n");
+        StartUserTree();
+        return 0;
+    }
+    if (expectedTokens == TokenBit(TOK_LPAREN)) {
+        if (userTreeFirstParen == 1) {
+            userTreeFirstParen = 0;
+            userTreeRoot = curUserNode = &userNodes[0];
+        } else {
+            NodeRec *node = nullptr;
+            if (AttachNewNode(&node, "\n   ERROR: Tree is not bifurcating\n") == 1)
+                return 1;
+            curUserNode = node;
+        }
+        expectedTokens = TokenBit(TOK_NAME) | TokenBit(TOK_NUMBER) | TokenBit(TOK_LPAREN);
+        return 0;
+    }
+    if (expectedTokens == TokenBit(TOK_NAME))
+        return ReadTaxonName(token);
+    if (expectedTokens == TokenBit(TOK_NUMBER))
+        return brlenPending == 1 ? ReadBranchLength(token) : ReadTaxonNumber(token);
+    if (expectedTokens == TokenBit(TOK_COLON)) {
+        brlenPending = 1;
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    if (expectedTokens == TokenBit(TOK_RPAREN))
+        return MoveDown(1);
+    if (expectedTokens == TokenBit(TOK_COMMA))
+        return MoveDown(0);
+    return 1;
+}
+
+int DoUsertree() {
+    if (curUserNode != &userNodes[0] || userTreeRoot == nullptr)
+        return ReaderFails("\n   ERROR: Something wrong with user tree\n");
+    NodeRec *top = &userNodes[0];
+    const int rooted = top->ancestor == nullptr ? 1 : 0;
+    if (CheckUserTreeShape(rooted ? top : userTreeRoot, rooted) == 1)
+        return 1;
+    if (rooted == 1) {
+        PrintMessage("%s   Defining a rooted user tree\n", messageIndent);
+        NodeRec *extraRoot = &userNodes[userNodeCount + 1];
+        extraRoot->left = top;
+        top->ancestor = extraRoot;
+        userTreeRoot = extraRoot;
+    } else {
+        PrintMessage("%s   Defining a unrooted user tree\n", messageIndent);
+    }
+    rootedUserTree = rooted;
+    int next = ntax;
+    NumberInteriorNodes(userTreeRoot, &next, rooted);
+    if (RerootUserTree() == 1)
+        return 1;
+    hasUserTree = 1;
+    return 0;
+}
+
+int DoOutgroupParm(const char *, const char *token) {
+    if (matrixDefined == 0)
+        return ReaderFails("%s   A matrix must be specified before an outgroup can be defined\n");
+    int index = 0;
+    if (FindNameInList(token, taxaNames, &index) == 0) {
+        outgroupTaxon = index - 1;
+    } else if (expectedTokens != TokenBit(TOK_NUMBER)) {
+        PrintMessage("%s   Could not find taxon %s in list of taxa\n", messageIndent, token);
+        return 1;
+    } else {
+        int number = 0;
+        if (ReadWholeNumber(token, &number) == 1) {
+            PrintMessage("%s   Invalid taxon number \"%s\"\n", messageIndent, token);
+            return 1;
+        }
+        if (number < 1 || number > ntax) {
+            PrintMessage("%s   Taxon number %d is out of range\n", messageIndent, number);
+            return 1;
+        }
+        outgroupTaxon = number - 1;
+    }
+    expectedTokens = TokenBit(TOK_SEMICOLON);
+    return 0;
+}
+
+int DoOutgroup() {
+    char name[NAME_COPY_SIZE];
+    if (CopyNthName(taxaNames, name, outgroupTaxon + 1) == 1)
+        return ReaderFails("%s   Error getting taxon names \n");
+    PrintMessage("%s   Setting outgroup to taxon \"%s\"\n", messageIndent, name);
+    if (hasUserTree == 1)
+        return RerootUserTree();
+    return 0;
+}
+
+int DoRoot() {
+    if (hasUserTree == 0) {
+        PrintMessage("   No tree in memory\n");
+        return 1;
+    }
+    if (rootedUserTree == 1) {
+        PrintMessage("%s   Tree is already rooted\n", messageIndent);
+        return 0;
+    }
+    if (RootAtOutgroup(userTreeRoot) == 1)
+        return 1;
+    PrintMessage("%s   Rooting user tree\n", messageIndent);
+    return 0;
+}
+
+int DoDeroot() {
+    if (hasUserTree == 0) {
+        PrintMessage("   No tree in memory\n");
+        return 1;
+    }
+    if (rootedUserTree == 0) {
+        PrintMessage("%s   Tree is already unrooted\n", messageIndent);
+        return 0;
+    }
+    if (UnrootAtOutgroup(userTreeRoot) == 1)
+        return 1;
+    PrintMessage("%s   Derooting user tree\n", messageIndent);
+    return 0;
+}
+
+int DoShowtree() {
+    if (hasUserTree == 0) {
+        PrintMessage("%s   A user tree has not been defined\n", messageIndent);
+        return 0;
+    }
+    PrintMessage(rootedUserTree == 1 ? "\n   Tree is rooted:\n\n" : "\n   Tree is unrooted:\n\n");
+    if (DrawTree(userTreeRoot, rootedUserTree, ntax) == 1)
+        return 1;
+    PrintMessage("\n");
+    return 0;
+}
+
+int UnrootAtOutgroup(NodeRec *root) {
+    if (rootedUserTree == 0) {
+        PrintMessage("%s   Tree is already unrooted\n", messageIndent);
+        return 1;
+    }
+    NodeRec **downPass = AllocNodeList("%s   Could not allocate downPass\n");
+    if (downPass == nullptr)
+        return 1;
+    NodeRec *outgroup = nullptr;
+    int result = MarkPathToOutgroup(root, downPass, &outgroup);
+    if (result == 0)
+        result = MoveRootToOutgroup(root, outgroup);
+    std::free(downPass);
+    if (result == 1)
+        return 1;
+
+    NodeRec *r = root->left;
+    NodeRec *o = r->right;
+    NodeRec *c = r->left;
+    c->ancestor = o;
+    o->left = c;
+    o->right = nullptr;
+    o->ancestor = nullptr;
+    c->brlen += o->brlen;
+    o->brlen = 0.0;
+    root->left = root->right = root->ancestor = nullptr;
+    r->left = r->right = r->ancestor = nullptr;
+    userTreeRoot = o;
+    rootedUserTree = 0;
+    int next = ntax;
+    NumberInteriorNodes(o, &next, 0);
+    return 0;
+}
+
+int RootAtOutgroup(NodeRec *root) {
+    if (rootedUserTree == 1) {
+        PrintMessage("%s   Tree is already rooted\n", messageIndent);
+        return 1;
+    }
+    NodeRec **downPass = AllocNodeList("%s   Could not allocate downPass\n");
+    if (downPass == nullptr)
+        return 1;
+    auto *usedMemIndex = static_cast<int *>(std::calloc(2 * static_cast<size_t>(ntax), sizeof(int)));
+    if (usedMemIndex == nullptr) {
+        PrintMessage("%s   Could not allocate usedMemIndex\n", messageIndent);
+        std::free(downPass);
+        return 1;
+    }
+    int count = 0;
+    ListNodesPostorder(root, downPass, &count);
+    for (int i = 0; i < count; i++)
+        usedMemIndex[downPass[i]->memoryPos] = 1;
+    NodeRec *freeNodes[2] = {nullptr, nullptr};
+    int freeCount = 0;
+    for (int i = 0; i < 2 * ntax; i++) {
+        if (usedMemIndex[i] == 1)
+            continue;
+        if (freeCount < 2)
+            freeNodes[freeCount] = &userNodes[i];
+        else
+            PrintMessage("%s   Too many available nodes\n", messageIndent);
+        freeCount++;
+    }
+    std::free(usedMemIndex);
+    if (freeCount < 2) {
+        PrintMessage("%s   Too few available nodes\n", messageIndent);
+        std::free(downPass);
+        return 1;
+    }
+
+    NodeRec *a = freeNodes[0];
+    NodeRec *b = freeNodes[1];
+    NodeRec *o = root;
+    NodeRec *c = o->left;
+    const double d = c->brlen < 0.0 ? 0.0 : c->brlen;
+    a->left = c;
+    a->right = o;
+    a->ancestor = b;
+    b->left = a;
+    b->right = b->ancestor = nullptr;
+    c->ancestor = a;
+    o->left = o->right = nullptr;
+    o->ancestor = a;
+    c->brlen = o->brlen = d / 2.0;
+    a->brlen = b->brlen = 0.0;
+    rootedUserTree = 1;
+    userTreeRoot = b;
+
+    NodeRec *outgroup = nullptr;
+    int result = MarkPathToOutgroup(b, downPass, &outgroup);
+    if (result == 0)
+        result = MoveRootToOutgroup(b, outgroup);
+    std::free(downPass);
+    if (result == 1)
+        return 1;
+    int next = ntax;
+    NumberInteriorNodes(b, &next, 1);
+    return 0;
+}
+
+void NumberInteriorNodes(NodeRec *node, int *next, int rooted) {
+    if (node == nullptr)
+        return;
+    NumberInteriorNodes(node->left, next, rooted);
+    NumberInteriorNodes(node->right, next, rooted);
+    node->mark = 0;
+    if (IsTip(node) && node->ancestor != nullptr)
+        return;
+    if (node->left != nullptr && node->right == nullptr && node->ancestor == nullptr) {
+        if (rooted == 1)
+            node->number = (*next)++;
+        return;
+    }
+    node->number = (*next)++;
+}
+
+void ListNodesPostorder(NodeRec *node, NodeRec **nodes, int *count) {
+    if (node == nullptr)
+        return;
+    ListNodesPostorder(node->left, nodes, count);
+    ListNodesPostorder(node->right, nodes, count);
+    nodes[(*count)++] = node;
+}
+
+int GetNodeNumber(const NodeRec *node) { return node == nullptr ? -1 : node->number; }
+
+int DrawTree(NodeRec *root, int rooted, int n) {
+    auto *downPass = static_cast<NodeRec **>(std::malloc(sizeof(NodeRec *) * 2 * static_cast<size_t>(n)));
+    if (downPass == nullptr) {
+        PrintMessage("   ERROR: Could not allocate downPass\n");
+        return 1;
+    }
+    int count = 0;
+    ListNodesPostorder(root, downPass, &count);
+    int k = 0;
+    int drawnTips = 0;
+    for (int i = 0; i < count; i++) {
+        NodeRec *node = downPass[i];
+        if (IsTip(node)) {
+            node->x = k;
+            node->y = 0;
+            k += 2;
+            drawnTips++;
+        } else if (node->left != nullptr && node->right != nullptr && node->ancestor != nullptr) {
+            node->x = node->left->x + (node->right->x - node->left->x) / 2;
+            node->y = 1 + (node->left->y > node->right->y ? node->left->y : node->right->y);
+        } else {
+            node->x = k;
+            node->y = 0;
+            k += 2;
+        }
+    }
+    const int depth = root->left != nullptr ? root->left->y : 0;
+    // A top node that is a tip has no levels to spread over the width.
+    const int scale = depth > 0 ? 60 / depth : 0;
+    const int lastLine = 2 * drawnTips - 2;
+
+    char line[DRAW_WIDTH + 1];
+    for (int i = 0; i <= lastLine; i++) {
+        std::memset(line, ' ', DRAW_WIDTH);
+        line[DRAW_WIDTH] = '\0';
+        const char *label = "";
+        for (int j = 0; j < count; j++) {
+            const NodeRec *node = downPass[j];
+            if (i % 2 == 0 && IsTip(node) && node->x == i)
+                label = node->name;
+            if (node->ancestor == nullptr)
+                continue;
+            if (node->ancestor->ancestor == nullptr) {
+                const int x = node->x;
+                const int fromLeft = node->left != nullptr && node->left->x < i && i < x;
+                const int toRight = node->right != nullptr && x < i && i < node->right->x;
+                if (i == x || fromLeft || toRight)
+                    PutColumn(line, 0, '|');
+                if (rooted == 0) {
+                    if (i > x)
+                        PutColumn(line, 0, '|');
+                    if (node->right != nullptr && i == node->right->x)
+                        PutColumn(line, 0, '+');
+                } else if (i == x) {
+                    PutColumn(line, 0, '+');
+                }
+                continue;
+            }
+            const int interior = !IsTip(node);
+            if (i == node->x) {
+                const int start = (depth - node->ancestor->y) * scale;
+                int end = (depth - node->y) * scale;
+                if (!interior || end > DRAW_WIDTH)
+                    end = DRAW_WIDTH;
+                for (int col = start; col < end; col++)
+                    PutColumn(line, col, '-');
+                PutColumn(line, start, node->ancestor->left == node ? '/' : '\\');
+                if (interior)
+                    PutColumn(line, end, '+');
+            } else if (interior) {
+                const int betweenLeft = node->left->x < i && i < node->x;
+                const int betweenRight = node->x < i && i < node->right->x;
+                if (betweenLeft || betweenRight)
+                    PutColumn(line, (depth - node->y) * scale, '|');
+            }
+        }
+        if (i % 2 == 0)
+            PrintMessage("   %s %s\n", line, label);
+        else
+            PrintMessage("   %s \n", line);
+    }
+    if (rooted == 0) {
+        std::memset(line, '-', DRAW_WIDTH);
+        line[0] = '\\';
+        line[DRAW_WIDTH] = '\0';
+        PrintMessage("   |\n");
+        PrintMessage("   %s %s\n", line, root->name);
+    }
+    std::free(downPass);
+    return 0;
+}
+
+void PrintNodes(NodeRec *node, int indent, int showDepth) {
+    if (node == nullptr)
+        return;
+    const int l = GetNodeNumber(node->left);
+    const int r = GetNodeNumber(node->right);
+    const int a = GetNodeNumber(node->ancestor);
+    if (node->left == nullptr && node->ancestor == nullptr) {
+        PrintMessage("   \n");
+    } else {
+        PrintMessage("   ");
+        if (IsTip(node) && node->ancestor != nullptr) {
+            PrintMessage("%*cN %d (l=%d r=%d a=%d) %1.15lf (%s) ", indent, ' ', node->number, l, r, a, node->brlen,
+                         node->name);
+        } else if (node->left != nullptr && node->right == nullptr && node->ancestor == nullptr) {
+            if (showDepth != 0)
+                PrintMessage("%*cN %d (l=%d r=%d a=%d) X.XXXXXX ", indent, ' ', node->number, l, r, a);
+            else if (node->name[0] == '\0' || node->name[0] == '\n' || node->name[0] == ' ')
+                PrintMessage("%*cN %d (l=%d r=%d a=%d) (---) ", indent, ' ', node->number, l, r, a);
+            else
+                PrintMessage("%*cN %d (l=%d r=%d a=%d) (%s) ", indent, ' ', node->number, l, r, a, node->name);
+        } else if (showDepth == 1 && node->ancestor->ancestor == nullptr) {
+            PrintMessage("%*cN %d (l=%d r=%d a=%d) X.XXXXXX ", indent, ' ', node->number, l, r, a);
+        } else {
+            PrintMessage("%*cN %d (l=%d r=%d a=%d) %1.15lf ", indent, ' ', node->number, l, r, a, node->brlen);
+        }
+        if (showDepth == 1)
+            PrintMessage("depth=%1.15lf\n", node->depth);
+        else
+            PrintMessage("\n");
+    }
+    PrintNodes(node->left, indent + 2, showDepth);
+    PrintNodes(node->right, indent + 2, showDepth);
+}
