@@ -2,8 +2,7 @@
 // option of Lset and every prior of Prset, with their defaults.
 #pragma once
 
-// Every likelihood, probability, rate and parameter value is a 64-bit double.
-using QrlFlt = double;
+#include "numerics/qrl_float.h"
 
 constexpr int MAX_DIVISIONS = 30;
 constexpr int MODEL_WORD_SIZE = 100;     // text fields hold one canonical word

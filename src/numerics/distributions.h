@@ -2,7 +2,7 @@
 // gamma, chi-square and beta.
 #pragma once
 
-using QrlFlt = double; // the floating-point type of every model value
+#include "numerics/qrl_float.h"
 
 // Quantile of the standard normal (AS 70); -9999 for p outside
 // [1e-20, 1 - 1e-20], and for a NaN p.
