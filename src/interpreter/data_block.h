@@ -13,7 +13,6 @@ extern int inParenSet;
 extern int inBraceSet;
 extern int pendingStateSet;   // states collected inside brackets
 extern int polymorphismSeen;  // a "{" was read
-extern int matrixRowsSeen;    // 1 once Matrix has read a cell in this block
 
 int DoDimensions();
 int DoDimensionsParm(const char *parmName, const char *token);

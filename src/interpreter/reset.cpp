@@ -41,7 +41,6 @@ void ResetDataFlags() {
     missingChar = 'z';
     gapChar = 'z';
     matchChar = 'z';
-    matrixRowsSeen = 0;
 }
 
 void ResetDoubletNucBits() {
