@@ -22,6 +22,11 @@ constexpr int DRAW_WIDTH = 59; // columns of a drawn line before the label
 
 int IsTip(const NodeRec *node) { return node->left == nullptr && node->right == nullptr; }
 
+int Fail(const char *message) {
+    PrintMessage(message, messageIndent);
+    return 1;
+}
+
 // Whole numbers only: "1.5" names no taxon by number.
 int ReadWholeNumber(const char *token, int *value) {
     errno = 0;
@@ -42,16 +47,11 @@ NodeRec **AllocNodeList(const char *message) {
 
 // The Newick reader ---------------------------------------------------------
 
-int ReaderFails(const char *message) {
-    PrintMessage(message, messageIndent);
-    return 1;
-}
-
 // Takes the next record and hangs it on curUserNode as a child or, at the
 // bottom of the tree, as the new bottom node stored reversed.
 int AttachNewNode(NodeRec **added, const char *notBifurcating) {
     if (userNodeCount + 1 >= 2 * ntax)
-        return ReaderFails("%s   Too many nodes on user tree\n");
+        return Fail("%s   Too many nodes on user tree\n");
     NodeRec *cur = curUserNode;
     NodeRec *node = &userNodes[userNodeCount + 1];
     if (cur->left == nullptr) {
@@ -66,7 +66,7 @@ int AttachNewNode(NodeRec **added, const char *notBifurcating) {
         node->mark = 1;
         userTreeRoot = node;
     } else {
-        return ReaderFails(notBifurcating);
+        return Fail(notBifurcating);
     }
     userNodeCount++;
     *added = node;
@@ -76,7 +76,7 @@ int AttachNewNode(NodeRec **added, const char *notBifurcating) {
 int AttachTip(int taxon) {
     char name[NAME_COPY_SIZE];
     if (CopyNthName(taxaNames, name, taxon + 1) == 1)
-        return ReaderFails("%s   Error getting partition names \n");
+        return Fail("%s   Error getting partition names \n");
     NodeRec *tip = nullptr;
     if (AttachNewNode(&tip, "%s   Tree is not bifurcating\n") == 1)
         return 1;
@@ -116,7 +116,7 @@ int ReadTaxonNumber(const char *token) {
         return 1;
     }
     if (number < 1 || number > ntax)
-        return ReaderFails("%s   Taxon number is out of range\n");
+        return Fail("%s   Taxon number is out of range\n");
     if (tempSet[number - 1] != 0) {
         PrintMessage("%s   Taxon name %d has already been used in tree\n", messageIndent, number);
         return 1;
@@ -136,7 +136,7 @@ int ReadBranchLength(const char *token) {
     // A node stored reversed has its own branch on the child below it.
     if (node->mark == 1) {
         if (node->left == nullptr)
-            return ReaderFails("%s   Cannot assign branch length to left node\n");
+            return Fail("%s   Cannot assign branch length to left node\n");
         node = node->left;
     }
     node->brlen = length;
@@ -150,7 +150,7 @@ int ReadBranchLength(const char *token) {
 int MoveDown(int afterParen) {
     NodeRec *node = curUserNode->mark == 1 ? curUserNode->left : curUserNode->ancestor;
     if (node == nullptr)
-        return ReaderFails("%s   Cannot go down\n");
+        return Fail("%s   Cannot go down\n");
     curUserNode = node;
     if (afterParen)
         expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_COLON) | TokenBit(TOK_RPAREN) | TokenBit(TOK_SEMICOLON);
@@ -189,14 +189,14 @@ int CheckUserTreeShape(const NodeRec *bottom, int rooted) {
     }
     const int bottomIsTip = bottom->name[0] != '\0';
     if (rooted ? (bottom->left == nullptr || bottom->right == nullptr) : (!bottomIsTip || bottom->right != nullptr))
-        return ReaderFails("%s   The user tree has a node with a single descendant\n");
+        return Fail("%s   The user tree has a node with a single descendant\n");
     for (int i = 0; i <= userNodeCount; i++) {
         const NodeRec *node = &userNodes[i];
         if (node == bottom)
             continue;
         const int isTip = node->name[0] != '\0';
         if (isTip ? !IsTip(node) : (node->left == nullptr || node->right == nullptr))
-            return ReaderFails("%s   The user tree has a node with a single descendant\n");
+            return Fail("%s   The user tree has a node with a single descendant\n");
     }
     return 0;
 }
@@ -244,7 +244,7 @@ int MoveRootToOutgroup(NodeRec *extraRoot, const NodeRec *outgroup) {
         NodeRec *rr = r->right;
         if (l->mark == 1 && rr->mark == 0) {
             if (l->left == nullptr || l->right == nullptr)
-                return ReaderFails("%s   Rooting routine is lost\n");
+                return Fail("%s   Rooting routine is lost\n");
             NodeRec *m = l->left->mark == 1 ? l->left : l->right;
             NodeRec *u = m == l->left ? l->right : l->left;
             SetChildren(r, m, l);
@@ -255,7 +255,7 @@ int MoveRootToOutgroup(NodeRec *extraRoot, const NodeRec *outgroup) {
             l->brlen = m->brlen;
         } else if (rr->mark == 1 && l->mark == 0) {
             if (rr->left == nullptr || rr->right == nullptr)
-                return ReaderFails("%s   Rooting routine is lost\n");
+                return Fail("%s   Rooting routine is lost\n");
             NodeRec *m = rr->left->mark == 1 ? rr->left : rr->right;
             NodeRec *u = m == rr->left ? rr->right : rr->left;
             SetChildren(r, rr, m);
@@ -265,7 +265,7 @@ int MoveRootToOutgroup(NodeRec *extraRoot, const NodeRec *outgroup) {
             m->brlen /= 2.0;
             rr->brlen = m->brlen;
         } else {
-            return ReaderFails("%s   Rooting routine is lost\n");
+            return Fail("%s   Rooting routine is lost\n");
         }
     }
     if (r->left == outgroup) {
@@ -299,10 +299,10 @@ void PutColumn(char *line, int column, char c) {
 
 int DoUsertreeParm(const char *, const char *token) {
     if (matrixDefined == 0)
-        return ReaderFails("%s   A matrix must be specified before a user tree can be defined\n");
+        return Fail("%s   A matrix must be specified before a user tree can be defined\n");
     if (expectedTokens == TokenBit(TOK_EQUALS)) {
         if (ntax < 3)
-            return ReaderFails("%s   A user tree needs at least three taxa\n");
+            return Fail("%s   A user tree needs at least three taxa\n");
         StartUserTree();
         return 0;
     }
@@ -337,7 +337,7 @@ int DoUsertreeParm(const char *, const char *token) {
 
 int DoUsertree() {
     if (curUserNode != &userNodes[0] || userTreeRoot == nullptr)
-        return ReaderFails("\n   ERROR: Something wrong with user tree\n");
+        return Fail("\n   ERROR: Something wrong with user tree\n");
     NodeRec *top = &userNodes[0];
     const int rooted = top->ancestor == nullptr ? 1 : 0;
     if (CheckUserTreeShape(rooted ? top : userTreeRoot, rooted) == 1)
@@ -362,7 +362,7 @@ int DoUsertree() {
 
 int DoOutgroupParm(const char *, const char *token) {
     if (matrixDefined == 0)
-        return ReaderFails("%s   A matrix must be specified before an outgroup can be defined\n");
+        return Fail("%s   A matrix must be specified before an outgroup can be defined\n");
     int index = 0;
     if (FindNameInList(token, taxaNames, &index) == 0) {
         outgroupTaxon = index - 1;
@@ -388,7 +388,7 @@ int DoOutgroupParm(const char *, const char *token) {
 int DoOutgroup() {
     char name[NAME_COPY_SIZE];
     if (CopyNthName(taxaNames, name, outgroupTaxon + 1) == 1)
-        return ReaderFails("%s   Error getting taxon names \n");
+        return Fail("%s   Error getting taxon names \n");
     PrintMessage("%s   Setting outgroup to taxon \"%s\"\n", messageIndent, name);
     if (hasUserTree == 1)
         return RerootUserTree();

@@ -57,7 +57,7 @@ namespace {
 
 constexpr int AFTER_VALUE = (1 << TOK_SEMICOLON) | (1 << TOK_PARAMETER);
 
-int Is(int kind) { return expectedTokens == TokenBit(kind); }
+int Got(int kind) { return expectedTokens == TokenBit(kind); }
 
 // Whole numbers only: a token of digits and dots such as "1.5" or "1.2.3"
 // must not be read as its leading digits.
@@ -114,11 +114,11 @@ const WholeOption wholeOptions[] = {
 };
 
 int SetWholeOption(const WholeOption &option, const char *token) {
-    if (Is(TOK_EQUALS)) {
+    if (Got(TOK_EQUALS)) {
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
-    if (!Is(TOK_NUMBER))
+    if (!Got(TOK_NUMBER))
         return 1;
     int value = 0;
     if (ReadWholeNumber(token, &value) == 1)
@@ -138,11 +138,11 @@ int SetWholeOption(const WholeOption &option, const char *token) {
 }
 
 int SetSeed(const char *token) {
-    if (Is(TOK_EQUALS)) {
+    if (Got(TOK_EQUALS)) {
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
-    if (!Is(TOK_NUMBER))
+    if (!Got(TOK_NUMBER))
         return 1;
     int value = 0;
     if (ReadWholeNumber(token, &value) == 1)
@@ -160,11 +160,11 @@ int SetSeed(const char *token) {
 }
 
 int SetFilename(const char *token) {
-    if (Is(TOK_EQUALS)) {
+    if (Got(TOK_EQUALS)) {
         expectedTokens = TokenBit(TOK_NAME);
         return 0;
     }
-    if (!Is(TOK_NAME))
+    if (!Got(TOK_NAME))
         return 1;
     // The field must still hold the stem with the longest suffix of a run.
     if (CopyToField(mcmcSettings.filename, MAX_CHAIN_STEM_LENGTH + 1, token, "chain output file name") == 1)
@@ -175,11 +175,11 @@ int SetFilename(const char *token) {
 }
 
 int SetStartingtree(const char *token) {
-    if (Is(TOK_EQUALS)) {
+    if (Got(TOK_EQUALS)) {
         expectedTokens = TokenBit(TOK_NAME);
         return 0;
     }
-    if (!Is(TOK_NAME))
+    if (!Got(TOK_NAME))
         return 1;
     char value[MATCHED_VALUE_SIZE];
     if (MatchArgument(token, value) == 1) {
@@ -193,11 +193,11 @@ int SetStartingtree(const char *token) {
 }
 
 int SetSavebrlens(const char *token) {
-    if (Is(TOK_EQUALS)) {
+    if (Got(TOK_EQUALS)) {
         expectedTokens = TokenBit(TOK_NAME);
         return 0;
     }
-    if (!Is(TOK_NAME))
+    if (!Got(TOK_NAME))
         return 1;
     char value[MATCHED_VALUE_SIZE];
     if (MatchArgument(token, value) == 1) {
@@ -216,17 +216,17 @@ int SetSavebrlens(const char *token) {
 }
 
 int SetTemp(const char *token) {
-    if (Is(TOK_EQUALS)) {
+    if (Got(TOK_EQUALS)) {
         tempListLen = 0;
         expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_LPAREN);
         return 0;
     }
-    if (Is(TOK_LPAREN)) {
+    if (Got(TOK_LPAREN)) {
         mcmcSettings.useTempList = 1;
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
-    if (Is(TOK_NUMBER)) {
+    if (Got(TOK_NUMBER)) {
         double value = 0.0;
         if (mcmcSettings.useTempList == 0) {
             if (ReadRealNumber(token, &value) == 1)
@@ -246,11 +246,11 @@ int SetTemp(const char *token) {
         expectedTokens = TokenBit(TOK_RPAREN) | TokenBit(TOK_COMMA);
         return 0;
     }
-    if (Is(TOK_COMMA)) {
+    if (Got(TOK_COMMA)) {
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
-    if (Is(TOK_RPAREN)) {
+    if (Got(TOK_RPAREN)) {
         PrintMessage("%s   Setting user-defined temperatures\n", messageIndent);
         expectedTokens = AFTER_VALUE;
         return 0;
@@ -289,22 +289,22 @@ int SetReweightNumber(const char *token) {
 }
 
 int SetReweight(const char *token) {
-    if (Is(TOK_EQUALS)) {
+    if (Got(TOK_EQUALS)) {
         expectedTokens = TokenBit(TOK_LPAREN);
         return 0;
     }
-    if (Is(TOK_LPAREN)) {
+    if (Got(TOK_LPAREN)) {
         reweightItem = 0;
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
-    if (Is(TOK_NUMBER))
+    if (Got(TOK_NUMBER))
         return SetReweightNumber(token);
-    if (Is(TOK_COMMA)) {
+    if (Got(TOK_COMMA)) {
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
-    if (Is(TOK_RPAREN)) {
+    if (Got(TOK_RPAREN)) {
         const double *reweight = mcmcSettings.reweight;
         if (reweight[0] >= 100.0)
             return FailReweight("%s   Cannot decrease weight of all characters\n");
