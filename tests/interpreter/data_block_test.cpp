@@ -133,11 +133,15 @@ TEST_F(DataBlockTest, ProteinLettersTakeTheirOwnBits) {
 }
 
 TEST_F(DataBlockTest, RestrictionAndStandardSetTheirCoding) {
-    ExpectMatrixRead(ExecuteFixture("data_restriction.nex"));
+    Outcome run = ExecuteFixture("data_restriction.nex");
+    ExpectMatrixRead(run);
     ExpectRow(0, {1, 2, 1, 2});
     ExpectRow(1, {1, 2, 2, 1});
     ExpectRow(2, {M, G, 3, 2});
     EXPECT_STREQ(divisionModels[0].coding, "Noabsencesites");
+    // Parentheses alone are an ambiguity, not a polymorphism.
+    EXPECT_EQ(polymorphismSeen, 0);
+    EXPECT_FALSE(HasLine(run.out, "      Matrix  contains polymorphisms, interpreted as ambiguity"));
 
     ExpectMatrixRead(ExecuteFixture("data_standard.nex"));
     for (int c = 0; c < 10; c++) {
@@ -374,6 +378,8 @@ std::vector<Refusal> Refusals() {
          1},
         {"mixed overlap", start + "format datatype=mixed(dna:1-3,standard:3-4);\n",
          "      Improperly formatted partition (same character found in multiple partitions)", 1},
+        {"mixed list names a character twice", start + "format datatype=mixed(dna:1-4 3);\n",
+         "      Character 3 defined more than once", 1},
         {"mixed leaves a character out", start + "format datatype=mixed(dna:1-3);\n",
          "      The partition for site 4 is incorrect", 1},
         {"format without a type", start + "format gap=-;\n", "      The partition for site 1 is incorrect", 1},
