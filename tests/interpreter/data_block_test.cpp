@@ -228,6 +228,27 @@ TEST_F(DataBlockTest, AFileNameTooLongForTheOutputNamesKeepsTheDefaults) {
 
 // ---- the block's own rules ----
 
+TEST_F(DataBlockTest, TaxonNumbersAreAsWideAsTheLargestOne) {
+    struct Row {
+        int taxa;
+        const char *firstLine;
+    };
+    const Row rows[] = {
+        {9, "      Taxon 1 -> n1"},
+        {10, "      Taxon  1 -> n1"},
+        {100, "      Taxon   1 -> n1"},
+        {1000, "      Taxon    1 -> n1"},
+    };
+    for (const Row &row : rows) {
+        std::string lines;
+        for (int t = 1; t <= row.taxa; t++)
+            lines += "n" + std::to_string(t) + " A\n";
+        Outcome run = ExecuteText(Block("ntax=" + std::to_string(row.taxa) + " nchar=1", "datatype=dna", lines));
+        ExpectMatrixRead(run);
+        EXPECT_TRUE(HasLine(run.out, row.firstLine)) << row.taxa;
+    }
+}
+
 TEST_F(DataBlockTest, DimensionsGivenOverTwoCommands) {
     // Typed lines: the first Dimensions fails, the second completes it.
     Outcome run = datatest::TypeLines({"begin data;", "dimensions ntax=2;"});
