@@ -23,7 +23,7 @@ int AddNameToList(const char *name, char *list, int *count);
 int FindNameInList(const char *name, const char *list, int *index);
 // Copies the n-th name (1-based) into dest (NAME_COPY_SIZE bytes).
 int CopyNthName(const char *list, char *dest, int n);
-// Unclosed the last name so that the next add overwrites it.
+// Takes back the last name: the next add overwrites it.
 int RemoveLastName(char *list);
 // Marks the pending item from..to (0-based, with step) in tempSet with
 // 2^id. Returns 0, or 1 when a member is already marked or from is absent.
