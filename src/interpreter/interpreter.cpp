@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "interpreter/data_block.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
 #include "interpreter/startup.h"
@@ -104,6 +105,9 @@ int GrammarStep(int kind) {
 
     if ((expectedTokens & TokenBit(kind)) == 0 || curParam == nullptr) {
         PrintExpecting(expectedTokens);
+        // Any error while the matrix is read discards the half-read matrix.
+        if (curCommand != nullptr && curCommand->handler == DoMatrix)
+            DeleteMatrix();
         return 1;
     }
     expectedTokens = TokenBit(kind);

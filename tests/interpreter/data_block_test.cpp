@@ -459,6 +459,8 @@ std::vector<Refusal> Refusals() {
          "      Matching character of taxon b refers to a cell of the first taxon not yet read", 0},
         {"a token the rows cannot hold", Dna("a AC=T\nb ACGT"),
          "      Expecting  ; or ? or - or ( or ) or <name> or <number> or * or ! or % or <whatever>", 0},
+        {"a refused token before the first row", Dna(", a ACGT\nb ACGT"),
+         "      Expecting  ; or ? or - or ( or ) or <name> or <number> or * or ! or % or <whatever>", 0},
     };
 }
 
