@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -45,9 +47,16 @@ inline Outcome ExecutePath(const std::string &path) {
 
 inline Outcome ExecuteFixture(const std::string &name) { return ExecutePath(testsupport::FixturePath(name)); }
 
+// A scratch folder of this test process: ctest runs tests in parallel.
+inline std::string ScratchDir() {
+    std::string dir = testing::TempDir() + "quorlin-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 // Writes text to a scratch file and executes it.
 inline Outcome ExecuteText(const std::string &text, const std::string &fileName = "data_case.nex") {
-    std::string path = testing::TempDir() + fileName;
+    std::string path = ScratchDir() + fileName;
     std::ofstream(path, std::ios::binary) << text;
     Outcome run = ExecutePath(path);
     std::remove(path.c_str());

@@ -205,7 +205,7 @@ TEST_F(DataBlockTest, CrlfLinesWithARowOverTwoLines) {
 TEST_F(DataBlockTest, MatrixPointsTheOutputNamesAtTheDataFile) {
     Outcome run = ExecuteText(Block("ntax=1 nchar=2", "datatype=dna", "a AC"), "data_names.nex");
     ExpectMatrixRead(run);
-    std::string stem = testing::TempDir() + "data_names.nex";
+    std::string stem = datatest::ScratchDir() + "data_names.nex";
     EXPECT_EQ(std::string(mcmcSettings.filename), stem);
     EXPECT_EQ(std::string(sumpSettings.filename), stem + ".p");
     EXPECT_EQ(std::string(plotSettings.filename), stem + ".p");
@@ -216,7 +216,7 @@ TEST_F(DataBlockTest, MatrixPointsTheOutputNamesAtTheDataFile) {
 }
 
 TEST_F(DataBlockTest, AFileNameTooLongForTheOutputNamesKeepsTheDefaults) {
-    std::string dir = testing::TempDir();
+    std::string dir = datatest::ScratchDir();
     std::string name = std::string(99 - dir.size() - 4, 'n') + ".nex";
     ASSERT_EQ(dir.size() + name.size(), 99u);
     Outcome run = ExecuteText(Block("ntax=1 nchar=2", "datatype=dna", "a AC"), name);
