@@ -10,6 +10,9 @@
 #include "interpreter/user_tree.h"
 #include "mcmc/chain_settings.h"
 #include "mcmc/pending_commands.h"
+#include "model/link_unlink.h"
+#include "model/lset.h"
+#include "model/model_report.h"
 #include "model/pending_commands.h"
 #include "summary/pending_commands.h"
 #include "interpreter/tokenizer.h"
@@ -161,13 +164,13 @@ void InitParmTable() {
     parmTable[25] = {"Startingtree", "Random|User|", DoMcmcParm};
     parmTable[26] = {"Nperts", "", DoMcmcParm};
     parmTable[27] = {"Savebrlens", "Yes|No|", DoMcmcParm};
-    parmTable[28] = {"Nucmodel", "", DoLsetParm};
-    parmTable[29] = {"Nst", "", DoLsetParm};
-    parmTable[30] = {"Aamodel", "", DoLsetParm};
-    parmTable[31] = {"Parsmodel", "", DoLsetParm};
-    parmTable[32] = {"Omegavar", "", DoLsetParm};
-    parmTable[33] = {"Code", "", DoLsetParm};
-    parmTable[34] = {"Coding", "", DoLsetParm};
+    parmTable[28] = {"Nucmodel", "4by4|Doublet|Codon|", DoLsetParm};
+    parmTable[29] = {"Nst", "1|2|6|", DoLsetParm};
+    parmTable[30] = {"Aamodel", "Poisson|Equalin|Jones|Dayhoff|Mtrev|Mtmam|Wag|Rtrev|", DoLsetParm};
+    parmTable[31] = {"Parsmodel", "Yes|No|", DoLsetParm};
+    parmTable[32] = {"Omegavar", "Equal|Ny98|M3|M10|", DoLsetParm};
+    parmTable[33] = {"Code", "Universal|Vertmt|Mycoplasma|Yeast|Ciliates|Metmt|", DoLsetParm};
+    parmTable[34] = {"Coding", "All|Variable|Noabsencesites|Nopresencesites|Informative|", DoLsetParm};
     parmTable[35] = {"Seqerror", "", DoPrsetParm};
     parmTable[36] = {"Tratiopr", "", DoPrsetParm};
     parmTable[37] = {"Revmatpr", "", DoPrsetParm};
@@ -185,8 +188,8 @@ void InitParmTable() {
     parmTable[49] = {"Xxxxxxxxxx", "", DoTaxsetParm};
     parmTable[50] = {"Xxxxxxxxxx", "", DoHelpParm};
     parmTable[51] = {"Applyto", "", DoLsetParm};
-    parmTable[52] = {"Rates", "", DoLsetParm};
-    parmTable[53] = {"Covarion", "", DoLsetParm};
+    parmTable[52] = {"Rates", "Equal|Gamma|Propinv|Invgamma|Adgamma|", DoLsetParm};
+    parmTable[53] = {"Covarion", "Yes|No|", DoLsetParm};
     parmTable[54] = {"Applyto", "", DoPrsetParm};
     parmTable[55] = {"Tratio", "", DoLinkUnlinkParm};
     parmTable[56] = {"Revmat", "", DoLinkUnlinkParm};
@@ -225,7 +228,7 @@ void InitParmTable() {
     parmTable[89] = {"Append", "", DoLogParm};
     parmTable[90] = {"Replace", "", DoLogParm};
     parmTable[91] = {"Nbetacat", "", DoLsetParm};
-    parmTable[92] = {"Augment", "", DoLsetParm};
+    parmTable[92] = {"Augment", "Yes|No|", DoLsetParm};
     parmTable[93] = {"Xxxxxxxxxx", "", DoPairsParm};
     parmTable[94] = {"Xxxxxxxxxx", "", DoDatabreaksParm};
     parmTable[95] = {"Nowarnings", "Yes|No|", DoSetParm};

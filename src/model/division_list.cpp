@@ -1,0 +1,149 @@
+#include "model/division_list.h"
+
+#include <climits>
+
+#include "interpreter/interpreter.h"
+#include "interpreter/matrix_storage.h"
+#include "interpreter/output.h"
+#include "interpreter/tokenizer.h"
+
+int applytoParts[MAX_DIVISIONS];
+int listFrom = -1;
+int listSawDash = 0;
+int listSawComma = 0;
+
+namespace {
+
+// The division count as an index bound, whatever the partition code left.
+int ActiveDivisionBound() {
+    if (numActiveDivisions < 0)
+        return 0;
+    return numActiveDivisions > MAX_DIVISIONS ? MAX_DIVISIONS : numActiveDivisions;
+}
+
+void MarkRange(int *flags, int from, int to) {
+    for (int division = from; division <= to; division++)
+        flags[division - 1] = 1;
+}
+
+int ReadListNumber(const char *token, int *flags) {
+    int n = 0;
+    if (ReadWholeNumberToken(token, &n) == 1) {
+        PrintMessage("%s   Do not understand delimiter \"%s\"\n", messageIndent, token);
+        return 1;
+    }
+    if (n < 1) {
+        PrintMessage("%s   Partition delimiter must be at least 1\n", messageIndent);
+        return 1;
+    }
+    if (n > ActiveDivisionBound()) {
+        PrintMessage("%s   Partition delimiter is too large\n", messageIndent);
+        return 1;
+    }
+    if (listFrom == -1) {
+        listFrom = n;
+        listSawComma = 0;
+    } else if (listSawDash == 1 && listSawComma == 0) {
+        MarkRange(flags, listFrom, n); // nothing when n < listFrom
+        listFrom = -1;
+        listSawDash = 0;
+    } else if (listSawDash == 0 && listSawComma == 1) {
+        flags[listFrom - 1] = 1;
+        listFrom = n;
+        listSawComma = 0;
+    }
+    expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_DASH) | TokenBit(TOK_RPAREN);
+    return 0;
+}
+
+} // namespace
+
+int CountApplytoParts() {
+    int count = 0;
+    for (int d = 0; d < ActiveDivisionBound(); d++)
+        if (applytoParts[d] == 1)
+            count++;
+    return count;
+}
+
+int ReadWholeNumberToken(const char *token, int *value) {
+    if (token[0] == '\0')
+        return 1;
+    long long number = 0;
+    for (const char *p = token; *p != '\0'; p++) {
+        if (*p < '0' || *p > '9')
+            return 1;
+        if (number <= INT_MAX)
+            number = number * 10 + (*p - '0');
+    }
+    *value = number > INT_MAX ? INT_MAX : static_cast<int>(number);
+    return 0;
+}
+
+int ReadDivisionListToken(const char *token, int *flags) {
+    if (expectedTokens == TokenBit(TOK_LPAREN)) {
+        for (int d = 0; d < MAX_DIVISIONS; d++)
+            flags[d] = 0;
+        listFrom = -1;
+        listSawDash = 0;
+        listSawComma = 0;
+        expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_NAME);
+        return 0;
+    }
+    if (expectedTokens == TokenBit(TOK_NAME)) {
+        if (CompareNames(token, "All") == 0) {
+            PrintMessage("%s   Do not understand delimiter \"%s\"\n", messageIndent, token);
+            return 1;
+        }
+        MarkRange(flags, 1, ActiveDivisionBound());
+        expectedTokens = TokenBit(TOK_RPAREN);
+        return 0;
+    }
+    if (expectedTokens == TokenBit(TOK_NUMBER))
+        return ReadListNumber(token, flags);
+    if (expectedTokens == TokenBit(TOK_DASH)) {
+        listSawDash = 1;
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    if (expectedTokens == TokenBit(TOK_COMMA)) {
+        listSawComma = 1;
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    if (expectedTokens == TokenBit(TOK_RPAREN)) {
+        if (listFrom != -1)
+            flags[listFrom - 1] = 1;
+        listFrom = -1;
+        return 0;
+    }
+    return 1;
+}
+
+void PrintApplytoReport(const char *modelKind) {
+    int count = CountApplytoParts();
+    if (numActiveDivisions == 1) {
+        PrintMessage("%s   Successfully set %s model parameters\n", messageIndent, modelKind);
+        return;
+    }
+    if (count == 0 || count == numActiveDivisions) {
+        PrintMessage("%s   Successfully set %s model parameters to all\n", messageIndent, modelKind);
+        PrintMessage("%s   applicable data partitions \n", messageIndent);
+        return;
+    }
+    int last = 0;
+    for (int d = 0; d < ActiveDivisionBound(); d++)
+        if (applytoParts[d] == 1)
+            last = d + 1;
+    PrintMessage("%s   Successfully set %s model parameters to\n", messageIndent, modelKind);
+    PrintMessage(count == 1 ? "%s   partition" : "%s   partitions", messageIndent);
+    for (int d = 0; d < ActiveDivisionBound(); d++) {
+        if (applytoParts[d] != 1)
+            continue;
+        int j = d + 1;
+        PrintMessage(j == last && count > 1 ? " and %d" : " %d", j);
+        if (count > 2 && j != last)
+            PrintMessage(",");
+    }
+    PrintMessage(" (if applicable)\n");
+}

@@ -1,0 +1,36 @@
+// Division lists "(all)" and "(1,3-4)" of Lset and Prset Applyto and of
+// every Link and Unlink parameter, and the closing report of Lset and Prset.
+#pragma once
+
+#include "model/division_model.h"
+
+// 1 where the Applyto list of the current Lset or Prset names the division
+// (entry d for division d + 1); all 0 means every division. Lives until the
+// first parameter of the next Lset or Prset.
+extern int applytoParts[MAX_DIVISIONS];
+
+// State of the list being read, shared by every list of the model commands.
+extern int listFrom;     // pending 1-based division, -1 for none
+extern int listSawDash;  // 1 while a range a-b is open
+extern int listSawComma; // 1 after a "," until the next number is taken
+
+// Number of divisions 1 to numActiveDivisions marked in applytoParts.
+int CountApplytoParts();
+
+// Feeds one token of a list, from its "(" to its ")", into flags, a row of
+// MAX_DIVISIONS ints. expectedTokens must already be narrowed to the
+// token's kind. Sets the kinds accepted next, except after ")", where the
+// caller decides. A name other than "All", a number that is not a whole
+// number, below 1 or above numActiveDivisions is refused with a message and
+// nothing is marked for it. Returns 0 or 1.
+int ReadDivisionListToken(const char *token, int *flags);
+
+// Converts a number token that must be a whole number written in digits
+// alone; a value past the int range becomes INT_MAX so that every range
+// test refuses it. Returns 0, or 1 without a message when the token is no
+// whole number.
+int ReadWholeNumberToken(const char *token, int *value);
+
+// The closing lines of Lset ("likelihood") and Prset ("prior") naming the
+// divisions that the command applied to.
+void PrintApplytoReport(const char *modelKind);

@@ -1,0 +1,16 @@
+// The Link and Unlink commands: which divisions share a parameter kind.
+#pragma once
+
+#include "model/division_model.h"
+
+// Divisions listed inside the parentheses being read (1 = listed).
+extern int tempLinkParts[MAX_DIVISIONS];
+
+// Parameter handler of every parameter of both commands: <name>=(<list>)
+// marks the listed divisions in that kind's row of tempLinkTable.
+int DoLinkUnlinkParm(const char *parmName, const char *token);
+
+// Every kind with marked divisions gets one new link number for them all.
+int DoLink();
+// Every marked division gets a new link number of its own, row by row.
+int DoUnlink();
