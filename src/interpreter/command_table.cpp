@@ -10,6 +10,7 @@
 #include "interpreter/partitions.h"
 #include "interpreter/pending_commands.h"
 #include "interpreter/reset.h"
+#include "interpreter/set_report.h"
 #include "interpreter/status_displays.h"
 #include "interpreter/text_pages.h"
 #include "interpreter/user_tree.h"

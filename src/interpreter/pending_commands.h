@@ -4,9 +4,6 @@
 
 int DoHelp();
 int DoManual();
-int DoSetAndReport();
 
-int DoSetParm(const char *parmName, const char *token);
 int DoHelpParm(const char *parmName, const char *token);
-int DoReportParm(const char *parmName, const char *token);
 int DoManualParm(const char *parmName, const char *token);

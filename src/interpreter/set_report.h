@@ -15,3 +15,8 @@ struct ReportSettings {
 extern ReportSettings reportSettings;
 
 void ResetReportSettings();
+
+// Set and Report do all their work per token; at ";" nothing is left to do.
+int DoSetAndReport();
+int DoSetParm(const char *parmName, const char *token);
+int DoReportParm(const char *parmName, const char *token);
