@@ -20,6 +20,7 @@
 #include "model/lset.h"
 #include "model/model_report.h"
 #include "model/pending_commands.h"
+#include "model/prset.h"
 #include "summary/pending_commands.h"
 #include "interpreter/tokenizer.h"
 
@@ -178,15 +179,15 @@ void InitParmTable() {
     parmTable[33] = {"Code", "Universal|Vertmt|Mycoplasma|Yeast|Ciliates|Metmt|", DoLsetParm};
     parmTable[34] = {"Coding", "All|Variable|Noabsencesites|Nopresencesites|Informative|", DoLsetParm};
     parmTable[35] = {"Seqerror", "", DoPrsetParm};
-    parmTable[36] = {"Tratiopr", "", DoPrsetParm};
-    parmTable[37] = {"Revmatpr", "", DoPrsetParm};
-    parmTable[38] = {"Omegapr", "", DoPrsetParm};
-    parmTable[39] = {"Statefreqpr", "", DoPrsetParm};
+    parmTable[36] = {"Tratiopr", "Beta|Fixed|", DoPrsetParm};
+    parmTable[37] = {"Revmatpr", "Dirichlet|Fixed|", DoPrsetParm};
+    parmTable[38] = {"Omegapr", "Dirichlet|Fixed|", DoPrsetParm};
+    parmTable[39] = {"Statefreqpr", "Dirichlet|Fixed|", DoPrsetParm};
     parmTable[40] = {"Ngammacat", "", DoLsetParm};
-    parmTable[41] = {"Shapepr", "", DoPrsetParm};
-    parmTable[42] = {"Ratecorrpr", "", DoPrsetParm};
-    parmTable[43] = {"Pinvarpr", "", DoPrsetParm};
-    parmTable[44] = {"Covswitchpr", "", DoPrsetParm};
+    parmTable[41] = {"Shapepr", "Uniform|Exponential|Fixed|", DoPrsetParm};
+    parmTable[42] = {"Ratecorrpr", "Uniform|Fixed|", DoPrsetParm};
+    parmTable[43] = {"Pinvarpr", "Uniform|Fixed|", DoPrsetParm};
+    parmTable[44] = {"Covswitchpr", "Uniform|Exponential|Fixed|", DoPrsetParm};
     parmTable[45] = {"Xxxxxxxxxx", "", DoExcludeParm};
     parmTable[46] = {"Xxxxxxxxxx", "", DoIncludeParm};
     parmTable[47] = {"Xxxxxxxxxx", "", DoDeleteParm};
@@ -206,20 +207,20 @@ void InitParmTable() {
     parmTable[61] = {"Correlation", "", DoLinkUnlinkParm};
     parmTable[62] = {"Ratemultiplier", "", DoLinkUnlinkParm};
     parmTable[63] = {"Switchrates", "", DoLinkUnlinkParm};
-    parmTable[64] = {"Symdirihyperpr", "", DoPrsetParm};
+    parmTable[64] = {"Symdirihyperpr", "Uniform|Exponential|Fixed|", DoPrsetParm};
     parmTable[65] = {"Xxxxxxxxxx", "", DoCtypeParm};
     parmTable[66] = {"Xxxxxxxxxx", "", DoConstraintParm};
-    parmTable[67] = {"Topologypr", "", DoPrsetParm};
-    parmTable[68] = {"Brlenspr", "", DoPrsetParm};
-    parmTable[69] = {"Speciationpr", "", DoPrsetParm};
-    parmTable[70] = {"Extinctionpr", "", DoPrsetParm};
-    parmTable[71] = {"Thetapr", "", DoPrsetParm};
+    parmTable[67] = {"Topologypr", "Uniform|Constraints|", DoPrsetParm};
+    parmTable[68] = {"Brlenspr", "Unconstrained|Clock|", DoPrsetParm};
+    parmTable[69] = {"Speciationpr", "Uniform|Exponential|Fixed|", DoPrsetParm};
+    parmTable[70] = {"Extinctionpr", "Uniform|Exponential|Fixed|", DoPrsetParm};
+    parmTable[71] = {"Thetapr", "Uniform|Exponential|Fixed|", DoPrsetParm};
     parmTable[72] = {"Topology", "", DoLinkUnlinkParm};
     parmTable[73] = {"Brlens", "", DoLinkUnlinkParm};
     parmTable[74] = {"Speciationrate", "", DoLinkUnlinkParm};
     parmTable[75] = {"Extinctionrate", "", DoLinkUnlinkParm};
     parmTable[76] = {"Theta", "", DoLinkUnlinkParm};
-    parmTable[77] = {"Ratepr", "", DoPrsetParm};
+    parmTable[77] = {"Ratepr", "Variable|Dirichlet|Fixed|", DoPrsetParm};
     parmTable[78] = {"Xxxxxxxxxx", "", DoUsertreeParm};
     parmTable[79] = {"Xxxxxxxxxx", "", DoOutgroupParm};
     parmTable[80] = {"Xxxxxxxxxx", "", DoTreeParm};
@@ -243,28 +244,28 @@ void InitParmTable() {
     parmTable[98] = {"Burnin", "", DoSumpParm};
     parmTable[99] = {"Reweight", "", DoMcmcParm};
     parmTable[100] = {"Displaygeq", "", DoSumtParm};
-    parmTable[101] = {"Ny98omega1pr", "", DoPrsetParm};
-    parmTable[102] = {"Ny98omega3pr", "", DoPrsetParm};
-    parmTable[103] = {"Codoncatfreqs", "", DoPrsetParm};
+    parmTable[101] = {"Ny98omega1pr", "Beta|Fixed|", DoPrsetParm};
+    parmTable[102] = {"Ny98omega3pr", "Uniform|Exponential|Fixed|", DoPrsetParm};
+    parmTable[103] = {"Codoncatfreqs", "Dirichlet|Fixed|", DoPrsetParm};
     parmTable[104] = {"Sampleprob", "", DoPrsetParm};
-    parmTable[105] = {"Aamodelpr", "", DoPrsetParm};
+    parmTable[105] = {"Aamodelpr", "Fixed|Mixed|", DoPrsetParm};
     parmTable[106] = {"Aamodel", "", DoLinkUnlinkParm};
     parmTable[107] = {"Filename", "", DoPlotParm};
     parmTable[108] = {"Parameter", "", DoPlotParm};
     parmTable[109] = {"Match", "Perfect|Consistentwith|All|", DoPlotParm};
     parmTable[110] = {"Burnin", "", DoPlotParm};
-    parmTable[111] = {"Brownscalepr", "", DoPrsetParm};
-    parmTable[112] = {"Browncorrpr", "", DoPrsetParm};
+    parmTable[111] = {"Brownscalepr", "Uniform|Gamma|Gammamean|Fixed|", DoPrsetParm};
+    parmTable[112] = {"Browncorrpr", "Uniform|Fixed|", DoPrsetParm};
     parmTable[113] = {"Pbf", "", DoMcmcParm};
     parmTable[114] = {"Pbfinitburnin", "", DoMcmcParm};
     parmTable[115] = {"Pbfsamplefreq", "", DoMcmcParm};
     parmTable[116] = {"Pbfsampletime", "", DoMcmcParm};
     parmTable[117] = {"Pbfsampleburnin", "", DoMcmcParm};
-    parmTable[118] = {"Growthpr", "", DoPrsetParm};
+    parmTable[118] = {"Growthpr", "Uniform|Exponential|Fixed|", DoPrsetParm};
     parmTable[119] = {"Growthrate", "", DoLinkUnlinkParm};
     parmTable[120] = {"Xxxxxxxxxx", "", DoCalibrateParm};
-    parmTable[121] = {"Calwaitpr", "", DoPrsetParm};
-    parmTable[122] = {"M3omegapr", "", DoPrsetParm};
+    parmTable[121] = {"Calwaitpr", "Uniform|Exponential|Fixed|", DoPrsetParm};
+    parmTable[122] = {"M3omegapr", "Exponential|Fixed|", DoPrsetParm};
     parmTable[123] = {"Tratio", "Ratio|Dir|", DoReportParm};
     parmTable[124] = {"Revmat", "Ratio|Dir|", DoReportParm};
     parmTable[125] = {"Ratemult", "Scaled|Ratio|Dir|", DoReportParm};

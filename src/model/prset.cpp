@@ -1,0 +1,1060 @@
+#include "model/prset.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "interpreter/interpreter.h"
+#include "interpreter/matrix_storage.h"
+#include "interpreter/output.h"
+#include "interpreter/tokenizer.h"
+#include "model/division_list.h"
+#include "model/prset_tree_priors.h"
+
+int prsetArgCount[MAX_DIVISIONS];
+
+namespace {
+
+constexpr int NUCLEOTIDE = PriorTypeBit(DATA_DNA) | PriorTypeBit(DATA_RNA);
+constexpr int PROTEIN = PriorTypeBit(DATA_PROTEIN);
+constexpr int BINARY_AND_STANDARD = PriorTypeBit(DATA_RESTRICTION) | PriorTypeBit(DATA_STANDARD);
+constexpr int DISCRETE = NUCLEOTIDE | PROTEIN | BINARY_AND_STANDARD;
+constexpr int SHAPE_TYPES = NUCLEOTIDE | PROTEIN | PriorTypeBit(DATA_RESTRICTION);
+constexpr int CONTINUOUS = PriorTypeBit(DATA_CONTINUOUS);
+
+constexpr QrlFlt DIRICHLET_MIN = 0.0001;
+constexpr QrlFlt DIRICHLET_MAX = 10000.0;
+constexpr QrlFlt RATIO_MAX = 100.0;
+constexpr QrlFlt REVMAT_FIXED_MIN = 0.01;
+constexpr QrlFlt SHAPE_MIN = 0.05;
+constexpr QrlFlt SHAPE_MAX = 50.0;
+constexpr QrlFlt FREQ_SUM_TOLERANCE = 0.001;
+constexpr QrlFlt SMALLEST_MODEL_PROB = 1e-12;
+constexpr QrlFlt LOG_OF_NO_PROB = -1e9;  // ln of a model probability of 0
+constexpr QrlFlt INFINITE_SYMDIR = -1.0;
+
+constexpr int NUM_REVMAT_RATES = 6;
+constexpr int MAX_WORD_VALUES = 3;
+constexpr int SETTING_TEXT_SIZE = 200;
+
+constexpr int STATEFREQ_TYPES = DISCRETE;
+constexpr int RATEPR_TYPES = DISCRETE;
+
+int IsListed(int d) { return CountApplytoParts() == 0 || applytoParts[d] == 1; }
+
+int IsWord(const char *field, const char *word) { return std::strcmp(field, word) == 0; }
+
+// ---- Checks of the numbers; each prints its message and returns 1 -------
+
+int CheckBetaRange(QrlFlt x) {
+    if (x > DIRICHLET_MAX) {
+        PrintMessage("%s   Beta parameter cannot be greater than %1.2lf\n", messageIndent, DIRICHLET_MAX);
+        return 1;
+    }
+    if (x < DIRICHLET_MIN) {
+        PrintMessage("%s   Beta parameter cannot be less than %1.2lf\n", messageIndent, DIRICHLET_MIN);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckDirichletRange(QrlFlt x) {
+    if (x > DIRICHLET_MAX) {
+        PrintMessage("%s   Dirichlet parameter cannot be greater than %1.2lf\n", messageIndent, DIRICHLET_MAX);
+        return 1;
+    }
+    if (x < DIRICHLET_MIN) {
+        PrintMessage("%s   Dirichlet parameter cannot be less than %1.2lf\n", messageIndent, DIRICHLET_MIN);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckTratio(QrlFlt x) {
+    if (x > RATIO_MAX) {
+        PrintMessage("%s   Tratio cannot be greater than %1.2lf\n", messageIndent, RATIO_MAX);
+        return 1;
+    }
+    if (x < 0.0) {
+        PrintMessage("%s   Tratio cannot be less than %1.2lf\n", messageIndent, 0.0);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckOmegaRatio(QrlFlt x) {
+    if (x > RATIO_MAX) {
+        PrintMessage("%s   Omega ratio cannot be greater than %1.2lf\n", messageIndent, RATIO_MAX);
+        return 1;
+    }
+    if (x < 0.0) {
+        PrintMessage("%s   Omega ratio cannot be less than %1.2lf\n", messageIndent, 0.0);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckRevmatFixed(QrlFlt x) {
+    if (x > RATIO_MAX) {
+        PrintMessage("%s   Rate value cannot be greater than %1.2lf\n", messageIndent, RATIO_MAX);
+        return 1;
+    }
+    if (x < REVMAT_FIXED_MIN) {
+        PrintMessage("%s   Rate value cannot be less than %1.2lf\n", messageIndent, REVMAT_FIXED_MIN);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckNy98Beta(QrlFlt x) {
+    if (x <= 0.0) {
+        PrintMessage("%s   Beta parameter should be greater than 0\n", messageIndent);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckOmegaOrder(const QrlFlt *v) {
+    if (v[0] >= v[1] || v[1] >= v[2]) {
+        PrintMessage("%s   The three omega values must be ordered, such that omega1 < omega2 < omega3\n",
+                     messageIndent);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckCodonFreqSum(const QrlFlt *v) {
+    if (IsNearlyEqual(v[0] + v[1] + v[2], 1.0, FREQ_SUM_TOLERANCE) == 0) {
+        PrintMessage("%s   Codon category frequencies must sum to 1\n", messageIndent);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckShapeUniform(const QrlFlt *v) {
+    if (CheckUniformOrder(v) != 0)
+        return 1;
+    if (v[1] > SHAPE_MAX) {
+        PrintMessage("%s   Upper value for uniform cannot be greater than %1.2lf\n", messageIndent, SHAPE_MAX);
+        return 1;
+    }
+    if (v[0] < SHAPE_MIN) {
+        PrintMessage("%s   Lower value for uniform cannot be less than %1.2lf\n", messageIndent, SHAPE_MIN);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckShapeFixed(QrlFlt x) {
+    if (x > SHAPE_MAX) {
+        PrintMessage("%s   Shape parameter cannot be greater than %1.2lf\n", messageIndent, SHAPE_MAX);
+        return 1;
+    }
+    if (x < SHAPE_MIN) {
+        PrintMessage("%s   Shape parameter cannot be less than %1.2lf\n", messageIndent, SHAPE_MIN);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckUpperAtMostOne(const QrlFlt *v) {
+    if (v[1] > 1.0) {
+        PrintMessage("%s   Upper value for uniform should be less than or equal to 1.0\n", messageIndent);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckPinvarUniform(const QrlFlt *v) {
+    if (CheckUniformOrder(v) != 0)
+        return 1;
+    return CheckUpperAtMostOne(v);
+}
+
+// A proportion of 1 leaves no site free to change, so the likelihood of
+// any variable data would be zero.
+int CheckPinvarFixed(QrlFlt x) {
+    if (x < 0.0 || x >= 1.0) {
+        PrintMessage("%s   Value for Pinvar should be in the interval (0, 1)\n", messageIndent);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckCorrelationUniform(const QrlFlt *v) {
+    if (CheckUniformOrder(v) != 0 || CheckUpperAtMostOne(v) != 0)
+        return 1;
+    if (v[0] < -1.0) {
+        PrintMessage("%s   Lower value for uniform should be greater than or equal to -1.0\n", messageIndent);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckRatecorrFixed(QrlFlt x) {
+    if (x < -1.0 || x > 1.0) {
+        PrintMessage("%s   Value for Ratecorrpr should be in the interval (-1, +1)\n", messageIndent);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckBrowncorrFixed(QrlFlt x) {
+    if (x < -1.0 || x > 1.0) {
+        PrintMessage("%s   Value for Browncorrpr should be in the interval (-1, +1)\n", messageIndent);
+        return 1;
+    }
+    return 0;
+}
+
+// ---- Resets when a word is chosen -------------------------------------
+
+void ResetTratio(DivisionModel &m) {
+    m.tratioprFixed = 1.0;
+    m.tratioprBeta[0] = m.tratioprBeta[1] = 1.0;
+}
+
+void ResetOmega(DivisionModel &m) {
+    m.omegaprFixed = 1.0;
+    m.omegaprDirichlet[0] = m.omegaprDirichlet[1] = 1.0;
+}
+
+void ResetRevmat(DivisionModel &m) {
+    for (QrlFlt &x : m.revmatprDirichlet)
+        x = 1.0;
+}
+
+// ORDER MATTERS: each option's words are in the order of its value list.
+const PriorOption substitutionPriors[] = {
+    {"Tratiopr", "Tratiopr", "Tratiopr", NUCLEOTIDE, &DivisionModel::tratiopr, 2,
+     {{"Beta", 2, [](DivisionModel &m) { return m.tratioprBeta; }, "Setting Tratiopr to Beta(%1.2lf,%1.2lf)",
+       nullptr, nullptr, CheckBetaRange, nullptr},
+      {"Fixed", 1, [](DivisionModel &m) { return &m.tratioprFixed; }, "Setting Tratiopr to Fixed(%1.2lf)",
+       nullptr, nullptr, CheckTratio, nullptr}},
+     ResetTratio, 0, 0},
+    {"Omegapr", "Omegapr", "Omegapr", NUCLEOTIDE, &DivisionModel::omegapr, 2,
+     {{"Dirichlet", 2, [](DivisionModel &m) { return m.omegaprDirichlet; },
+       "Setting Omegapr to Dirichlet(%1.2lf,%1.2lf)", nullptr, nullptr, CheckDirichletRange, nullptr},
+      {"Fixed", 1, [](DivisionModel &m) { return &m.omegaprFixed; }, "Setting Omegapr to Fixed(%1.2lf)",
+       nullptr, nullptr, CheckOmegaRatio, nullptr}},
+     ResetOmega, 0, 0},
+    {"Ny98omega1pr", "Ny98omega1pr", "Ny98omega1pr", NUCLEOTIDE, &DivisionModel::ny98omega1pr, 2,
+     {{"Beta", 2, [](DivisionModel &m) { return m.ny98omega1prBeta; },
+       "Setting Ny98omega1pr to Beta(%1.2lf,%1.2lf)", nullptr, nullptr, CheckNy98Beta, nullptr},
+      {"Fixed", 1, [](DivisionModel &m) { return &m.ny98omega1prFixed; }, "Setting Ny98omega1pr to Fixed(%1.2lf)",
+       nullptr, nullptr, nullptr, nullptr}},
+     nullptr, 0, 0},
+    {"Ny98omega3pr", "Ny98omega3pr", "Ny98omega3pr", NUCLEOTIDE, &DivisionModel::ny98omega3pr, 3,
+     {{"Uniform", 2, [](DivisionModel &m) { return m.ny98omega3prUniform; },
+       "Setting Ny98omega3pr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
+      {"Exponential", 1, [](DivisionModel &m) { return &m.ny98omega3prExponential; },
+       "Setting Ny98omega3pr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
+      {"Fixed", 1, [](DivisionModel &m) { return &m.ny98omega3prFixed; }, "Setting Ny98omega3pr to Fixed(%1.2lf)",
+       nullptr, nullptr, nullptr, nullptr}},
+     nullptr, 0, 0},
+    {"M3omegapr", "M3omegapr", "M3omegapr", NUCLEOTIDE, &DivisionModel::m3omegapr, 2,
+     {{"Exponential", 0, nullptr, "Setting M3omegapr to Exponential", nullptr, nullptr, nullptr, nullptr},
+      {"Fixed", 3, [](DivisionModel &m) { return m.m3omegaprFixed; },
+       "Setting M3omegapr to Fixed(%1.2lf,%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckOmegaOrder}},
+     nullptr, 0, 0},
+    {"Codoncatfreqs", "Codoncatfreqs", "Omegapurpr", NUCLEOTIDE, &DivisionModel::codoncatfreqs, 2,
+     {{"Dirichlet", 3, [](DivisionModel &m) { return m.codoncatfreqsDirichlet; },
+       "Setting Codoncatfreqs prior to Dirichlet(%1.2lf,%1.2lf,%1.2lf)", nullptr, "Dirichlet", nullptr, nullptr},
+      {"Fixed", 3, [](DivisionModel &m) { return m.codoncatfreqsFixed; },
+       "Setting Codoncatfreqs prior to Fixed(%1.2lf,%1.2lf,%1.2lf)", nullptr, nullptr, nullptr,
+       CheckCodonFreqSum}},
+     nullptr, 0, 1},
+    {"Shapepr", "Shapepr", "Shapepr", SHAPE_TYPES, &DivisionModel::shapepr, 3,
+     {{"Uniform", 2, [](DivisionModel &m) { return m.shapeprUniform; }, "Setting Shapepr to Uniform(%1.2lf,%1.2lf)",
+       nullptr, nullptr, nullptr, CheckShapeUniform},
+      {"Exponential", 1, [](DivisionModel &m) { return &m.shapeprExponential; },
+       "Setting Shapepr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
+      {"Fixed", 1, [](DivisionModel &m) { return &m.shapeprFixed; }, "Setting Shapepr to Fixed(%1.2lf)", nullptr,
+       nullptr, CheckShapeFixed, nullptr}},
+     nullptr, 0, 0},
+    {"Pinvarpr", "Pinvarpr", "Pinvarpr", NUCLEOTIDE, &DivisionModel::pinvarpr, 2,
+     {{"Uniform", 2, [](DivisionModel &m) { return m.pinvarprUniform; },
+       "Setting Pinvarpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckPinvarUniform},
+      {"Fixed", 1, [](DivisionModel &m) { return &m.pinvarprFixed; }, "Setting Pinvarpr to Fixed(%1.2lf)",
+       nullptr, nullptr, CheckPinvarFixed, nullptr}},
+     nullptr, 0, 0},
+    {"Ratecorrpr", "Ratecorrpr", "Ratecorrpr", NUCLEOTIDE, &DivisionModel::ratecorrpr, 2,
+     {{"Uniform", 2, [](DivisionModel &m) { return m.ratecorrprUniform; },
+       "Setting Ratecorrpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckCorrelationUniform},
+      {"Fixed", 1, [](DivisionModel &m) { return &m.ratecorrprFixed; }, "Setting Ratecorrpr to Fixed(%1.2lf)",
+       nullptr, nullptr, CheckRatecorrFixed, nullptr}},
+     nullptr, 1, 0},
+    {"Covswitchpr", "Covswitchpr", "Covswitchpr", NUCLEOTIDE, &DivisionModel::covswitchpr, 3,
+     {{"Uniform", 2, [](DivisionModel &m) { return m.covswitchprUniform; },
+       "Setting Covswitchpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
+      {"Exponential", 1, [](DivisionModel &m) { return &m.covswitchprExponential; },
+       "Setting Covswitchpr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
+      {"Fixed", 2, [](DivisionModel &m) { return m.covswitchprFixed; },
+       "Setting Covswitchpr to Fixed(%1.4lf,%1.4lf)", nullptr, nullptr, nullptr, nullptr}},
+     nullptr, 0, 0},
+    {"Symdirihyperpr", "Symmetricbetapr", "Symmetricbetapr", BINARY_AND_STANDARD, &DivisionModel::symdirihyperpr,
+     3,
+     {{"Uniform", 2, [](DivisionModel &m) { return m.symdirihyperprUniform; },
+       "Setting Symmetricbetapr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
+      {"Exponential", 1, [](DivisionModel &m) { return &m.symdirihyperprExponential; },
+       "Setting Symmetricbetapr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
+      {"Fixed", 1, [](DivisionModel &m) { return &m.symdirihyperprFixed; },
+       "Setting Symmetricbetapr to Fixed(%1.2lf)", nullptr, "Symmetric Dirichlet", nullptr, nullptr}},
+     nullptr, 0, 0},
+    {"Browncorrpr", "Browncorrpr", "Browncorrpr", CONTINUOUS, &DivisionModel::browncorrpr, 2,
+     {{"Uniform", 2, [](DivisionModel &m) { return m.browncorrprUniform; },
+       "Setting Browncorrpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckCorrelationUniform},
+      {"Fixed", 1, [](DivisionModel &m) { return &m.browncorrprFixed; }, "Setting Browncorrpr to Fixed(%1.2lf)",
+       nullptr, nullptr, CheckBrowncorrFixed, nullptr}},
+     nullptr, 1, 0},
+    {"Brownscalepr", "Brownscalepr", "Brownscalepr", CONTINUOUS, &DivisionModel::brownscalepr, 4,
+     {{"Uniform", 2, [](DivisionModel &m) { return m.brownscaleprUniform; },
+       "Setting Brownscalepr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
+      {"Gamma", 2, [](DivisionModel &m) { return m.brownscaleprGamma; },
+       "Setting Brownscalepr to Gamma Mean=%1.2lf Var=%1.2lf", nullptr, "Gamma", nullptr, nullptr},
+      {"Gammamean", 1, [](DivisionModel &m) { return &m.brownscaleprGammamean; },
+       "Setting Brownscalepr to Gamma Mean=<char. ave.> Var=%1.2lf",
+       "Setting Brownscalepr to Gamma Mean=<char.ave.> Var=%1.2lf", "Gamma", nullptr, nullptr},
+      {"Fixed", 1, [](DivisionModel &m) { return &m.brownscaleprFixed; }, "Setting Brownscalepr to Fixed(%1.2lf)",
+       nullptr, nullptr, nullptr, nullptr}},
+     nullptr, 0, 0},
+};
+
+const PriorOption *FindSubstitutionPrior(const char *parmName) {
+    for (const PriorOption &option : substitutionPriors)
+        if (IsWord(option.parmName, parmName))
+            return &option;
+    return nullptr;
+}
+
+// ---- The shared distribution grammar -----------------------------------
+
+enum DistributionStage { STAGE_WORD, STAGE_OPEN, STAGE_LIST };
+
+int distributionStage = STAGE_WORD;
+int minusPending = 0;  // a "-" came before the next number
+QrlFlt pendingValues[MAX_DIVISIONS][MAX_WORD_VALUES];
+
+const PriorWord *FindPriorWord(const PriorOption &option, const char *word) {
+    for (int i = 0; i < option.numWords; i++)
+        if (IsWord(option.words[i].word, word))
+            return &option.words[i];
+    return nullptr;
+}
+
+int NumberMask(const PriorOption &option) {
+    return TokenBit(TOK_NUMBER) | (option.signedValues == 1 ? TokenBit(TOK_DASH) : 0);
+}
+
+void ReportWordSetting(const PriorOption &option, const PriorWord &w, int d, const QrlFlt *v) {
+    int names = PriorSettingNamesDivision();
+    if (option.quietWhenSeveral == 1 && names == 1)
+        return;
+    QrlFlt shown[MAX_WORD_VALUES] = {0.0, 0.0, 0.0};
+    for (int i = 0; i < w.numValues; i++)
+        shown[i] = v[i];
+    const char *format = names == 1 && w.settingElsewhere != nullptr ? w.settingElsewhere : w.setting;
+    char text[SETTING_TEXT_SIZE];
+    std::snprintf(text, sizeof text, format, shown[0], shown[1], shown[2]);
+    ReportPriorSetting(d, text);
+}
+
+int ReadPriorWord(const PriorOption &option, const char *token) {
+    char word[MATCHED_VALUE_SIZE];
+    if (MatchArgument(token, word) != 0) {
+        PrintMessage("%s   Invalid %s argument\n", messageIndent, option.invalidName);
+        return 1;
+    }
+    const PriorWord *w = FindPriorWord(option, word);
+    if (w == nullptr)
+        return 1;
+    ClearPriorArgCounts();
+    minusPending = 0;
+    for (int d = 0; d < PriorDivisionBound(); d++) {
+        if (IsPriorTarget(d, option.dataTypes) == 0)
+            continue;
+        DivisionModel &m = divisionModels[d];
+        CopyPriorWord(m.*option.word, w->word);
+        if (option.resetOnWord != nullptr)
+            option.resetOnWord(m);
+        if (w->numValues == 0)
+            ReportWordSetting(option, *w, d, nullptr);
+    }
+    distributionStage = STAGE_OPEN;
+    expectedTokens = w->numValues == 0 ? AFTER_PRIOR_OPTION : TokenBit(TOK_LPAREN);
+    return 0;
+}
+
+int ReadPriorValue(const PriorOption &option, const char *token) {
+    QrlFlt x = 0.0;
+    if (ReadPriorNumber(token, &x) != 0)
+        return 1;
+    if (minusPending == 1) {
+        x = -x;
+        minusPending = 0;
+    }
+    // With no division to take it the number is dropped and the list cannot
+    // go on, so the "," or ")" after it is refused.
+    int next = TokenBit(TOK_NUMBER);
+    for (int d = 0; d < PriorDivisionBound(); d++) {
+        if (IsPriorTarget(d, option.dataTypes) == 0)
+            continue;
+        DivisionModel &m = divisionModels[d];
+        const PriorWord *w = FindPriorWord(option, m.*option.word);
+        int k = prsetArgCount[d];
+        if (w == nullptr || k >= w->numValues)
+            continue;
+        if (w->positiveLabel != nullptr && !(x > 0.0)) {
+            PrintMessage("%s   %s parameter of %s must be greater than 0\n", messageIndent, w->positiveLabel,
+                         option.shownName);
+            return 1;
+        }
+        if (w->checkEach != nullptr && w->checkEach(x) != 0)
+            return 1;
+        pendingValues[d][k] = x;
+        prsetArgCount[d] = k + 1;
+        if (k + 1 < w->numValues) {
+            next = TokenBit(TOK_COMMA);
+            continue;
+        }
+        if (w->checkAll != nullptr && w->checkAll(pendingValues[d]) != 0)
+            return 1;
+        QrlFlt *field = w->values(m);
+        for (int i = 0; i < w->numValues; i++)
+            field[i] = pendingValues[d][i];
+        ReportWordSetting(option, *w, d, field);
+        next = TokenBit(TOK_RPAREN);
+    }
+    expectedTokens = next;
+    return 0;
+}
+
+// ---- Options with grammars of their own ---------------------------------
+
+int ReadApplytoToken(const char *token) {
+    if (IsTokenKind(TOK_EQUALS)) {
+        expectedTokens = TokenBit(TOK_LPAREN);
+        return 0;
+    }
+    int closing = IsTokenKind(TOK_RPAREN);
+    if (ReadDivisionListToken(token, applytoParts) != 0)
+        return 1;
+    if (closing)
+        expectedTokens = AFTER_PRIOR_OPTION;
+    return 0;
+}
+
+// Seqerror is a name without a setting: its value is refused.
+int ReadSeqerrorToken(const char *) { return 1; }
+
+// Numbers of Revmatpr and Statefreqpr wait here until ")".
+int pendingCount = 0;
+QrlFlt revmatPending[NUM_REVMAT_RATES];
+QrlFlt statefreqPending[MAX_MODEL_STATES];
+char optionWord[MODEL_WORD_SIZE];  // the word read for the option in hand
+
+int ReadRevmatprToken(const char *token) {
+    if (IsTokenKind(TOK_EQUALS)) {
+        expectedTokens = TokenBit(TOK_NAME);
+        return 0;
+    }
+    if (IsTokenKind(TOK_NAME)) {
+        char word[MATCHED_VALUE_SIZE];
+        if (MatchArgument(token, word) != 0) {
+            PrintMessage("%s   Invalid Revmatpr argument\n", messageIndent);
+            return 1;
+        }
+        CopyPriorWord(optionWord, word);
+        for (int d = 0; d < PriorDivisionBound(); d++) {
+            if (IsPriorTarget(d, NUCLEOTIDE) == 0)
+                continue;
+            CopyPriorWord(divisionModels[d].revmatpr, word);
+            ResetRevmat(divisionModels[d]);
+        }
+        ClearPriorArgCounts();
+        pendingCount = 0;
+        expectedTokens = TokenBit(TOK_LPAREN);
+        return 0;
+    }
+    if (IsTokenKind(TOK_LPAREN) || IsTokenKind(TOK_COMMA)) {
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    int dirichlet = IsWord(optionWord, "Dirichlet");
+    if (IsTokenKind(TOK_NUMBER)) {
+        QrlFlt x = 0.0;
+        if (ReadPriorNumber(token, &x) != 0)
+            return 1;
+        if ((dirichlet ? CheckDirichletRange(x) : CheckRevmatFixed(x)) != 0)
+            return 1;
+        if (pendingCount >= NUM_REVMAT_RATES)  // the grammar stops at six
+            return 1;
+        revmatPending[pendingCount++] = x;
+        if (pendingCount == NUM_REVMAT_RATES)
+            expectedTokens = TokenBit(TOK_RPAREN);
+        else if (pendingCount == 1 && dirichlet)
+            expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_RPAREN);
+        else
+            expectedTokens = TokenBit(TOK_COMMA);
+        return 0;
+    }
+    if (IsTokenKind(TOK_RPAREN)) {
+        QrlFlt rates[NUM_REVMAT_RATES];
+        for (int i = 0; i < NUM_REVMAT_RATES; i++)
+            rates[i] = pendingCount == 1 ? revmatPending[0] / NUM_REVMAT_RATES : revmatPending[i];
+        for (int d = 0; d < PriorDivisionBound(); d++) {
+            if (IsPriorTarget(d, NUCLEOTIDE) == 0)
+                continue;
+            DivisionModel &m = divisionModels[d];
+            int fixed = IsWord(m.revmatpr, "Fixed");
+            QrlFlt *field = fixed ? m.revmatprFixed : m.revmatprDirichlet;
+            for (int i = 0; i < NUM_REVMAT_RATES; i++)
+                field[i] = rates[i];
+            char text[SETTING_TEXT_SIZE];
+            std::snprintf(text, sizeof text,
+                          fixed ? "Setting Revmatpr to Fixed(%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf)"
+                                : "Setting Revmatpr to Dirichlet(%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf)",
+                          field[0], field[1], field[2], field[3], field[4], field[5]);
+            ReportPriorSetting(d, text);
+        }
+        expectedTokens = AFTER_PRIOR_OPTION;
+        return 0;
+    }
+    return 1;
+}
+
+void ReportStatefreqSetting(int d, const char *word, const QrlFlt *v, int n, const char *fixedType) {
+    if (n > 0) {
+        PrintMessage("%s   Setting Statefreqpr to %s(", messageIndent, word);
+        for (int i = 0; i < n; i++)
+            PrintMessage(i + 1 < n ? "%1.2lf," : "%1.2lf)", v[i]);
+    } else {
+        PrintMessage("%s   Setting Statefreqpr to Fixed(%s)", messageIndent, fixedType);
+    }
+    if (PriorSettingNamesDivision() == 1)
+        PrintMessage(" for partition %d\n", d + 1);
+    else
+        PrintMessage("\n");
+}
+
+// Commits the pending numbers to division d, or refuses them and leaves
+// the division's numbers and fixed type as they were.
+int CommitStatefreqs(int d) {
+    DivisionModel &m = divisionModels[d];
+    int n = GetDataStateCount(d);
+    if (n < 1 || n > MAX_MODEL_STATES)
+        return 0;
+    if (IsWord(m.statefreqpr, "Dirichlet")) {
+        if (pendingCount != 1 && pendingCount != n) {
+            PrintMessage("%s   Found %d dirichlet parameters but expecting %d\n", messageIndent, pendingCount, n);
+            return 1;
+        }
+        for (int i = 0; i < n; i++)
+            m.statefreqprDirichlet[i] = pendingCount == 1 ? statefreqPending[0] / n : statefreqPending[i];
+        m.numStatefreqprDirichlet = n;
+        ReportStatefreqSetting(d, "Dirichlet", m.statefreqprDirichlet, n, nullptr);
+        return 0;
+    }
+    if (pendingCount == 0) {
+        ReportStatefreqSetting(d, "Fixed", nullptr, 0, m.statefreqprFixedType);
+        return 0;
+    }
+    if (pendingCount != n) {
+        PrintMessage("%s   Found %d state frequencies but expecting %d\n", messageIndent, pendingCount, n);
+        return 1;
+    }
+    QrlFlt sum = 0.0;
+    for (int i = 0; i < n; i++)
+        sum += statefreqPending[i];
+    if (IsNearlyEqual(sum, 1.0, FREQ_SUM_TOLERANCE) == 0) {
+        PrintMessage("%s   State frequencies do not sum to 1.0\n", messageIndent);
+        return 1;
+    }
+    CopyPriorWord(m.statefreqprFixedType, "User");
+    for (int i = 0; i < n; i++)
+        m.statefreqprFixed[i] = statefreqPending[i];
+    ReportStatefreqSetting(d, "Fixed", m.statefreqprFixed, n, nullptr);
+    return 0;
+}
+
+int ReadStatefreqName(const char *token) {
+    const char *fixedType = CompareNames(token, "Equal") != 0       ? "Equal"
+                            : CompareNames(token, "Empirical") != 0 ? "Empirical"
+                                                                    : nullptr;
+    if (fixedType != nullptr) {
+        for (int d = 0; d < PriorDivisionBound(); d++)
+            if (IsPriorTarget(d, STATEFREQ_TYPES) == 1)
+                CopyPriorWord(divisionModels[d].statefreqprFixedType, fixedType);
+        expectedTokens = TokenBit(TOK_RPAREN);
+        return 0;
+    }
+    char word[MATCHED_VALUE_SIZE];
+    if (MatchArgument(token, word) != 0) {
+        PrintMessage("%s   Invalid Statefreqpr argument\n", messageIndent);
+        return 1;
+    }
+    CopyPriorWord(optionWord, word);
+    for (int d = 0; d < PriorDivisionBound(); d++)
+        if (IsPriorTarget(d, STATEFREQ_TYPES) == 1)
+            CopyPriorWord(divisionModels[d].statefreqpr, word);
+    ClearPriorArgCounts();
+    expectedTokens = TokenBit(TOK_LPAREN);
+    return 0;
+}
+
+int ReadStatefreqprToken(const char *token) {
+    if (IsTokenKind(TOK_EQUALS)) {
+        optionWord[0] = '\0';
+        pendingCount = 0;
+        expectedTokens = TokenBit(TOK_NAME);
+        return 0;
+    }
+    if (IsTokenKind(TOK_NAME))
+        return ReadStatefreqName(token);
+    if (IsTokenKind(TOK_LPAREN)) {
+        pendingCount = 0;
+        expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_NAME);
+        return 0;
+    }
+    if (IsTokenKind(TOK_COMMA)) {
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    if (IsTokenKind(TOK_NUMBER)) {
+        QrlFlt x = 0.0;
+        if (ReadPriorNumber(token, &x) != 0)
+            return 1;
+        if (pendingCount >= MAX_MODEL_STATES) {
+            PrintMessage("%s   Statefreqpr takes at most %d numbers\n", messageIndent, MAX_MODEL_STATES);
+            return 1;
+        }
+        if (IsWord(optionWord, "Dirichlet") && !(x > 0.0)) {
+            PrintMessage("%s   Dirichlet parameter of Statefreqpr must be greater than 0\n", messageIndent);
+            return 1;
+        }
+        statefreqPending[pendingCount++] = x;
+        expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_RPAREN);
+        return 0;
+    }
+    if (IsTokenKind(TOK_RPAREN)) {
+        for (int d = 0; d < PriorDivisionBound(); d++)
+            if (IsPriorTarget(d, STATEFREQ_TYPES) == 1 && CommitStatefreqs(d) != 0)
+                return 1;
+        expectedTokens = AFTER_PRIOR_OPTION;
+        return 0;
+    }
+    return 1;
+}
+
+// Symdirihyperpr takes Fixed(Infinity) besides the common forms.
+int ReadSymdirihyperprToken(const char *token) {
+    const PriorOption &option = *FindSubstitutionPrior("Symdirihyperpr");
+    if (IsTokenKind(TOK_NAME) && distributionStage == STAGE_LIST) {
+        if (CompareNames(token, "Infinity") == 0) {
+            expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_NAME);
+            return 0;
+        }
+        for (int d = 0; d < PriorDivisionBound(); d++) {
+            if (IsPriorTarget(d, option.dataTypes) == 0)
+                continue;
+            DivisionModel &m = divisionModels[d];
+            if (!IsWord(m.symdirihyperpr, "Fixed")) {
+                PrintMessage("%s   Problem setting Symmetricbetapr\n", messageIndent);
+                return 1;
+            }
+            m.symdirihyperprFixed = INFINITE_SYMDIR;
+            ReportPriorSetting(d, "Setting Symmetricbetapr to Beta(Infinity)");
+        }
+        expectedTokens = TokenBit(TOK_RPAREN);
+        return 0;
+    }
+    int opening = IsTokenKind(TOK_LPAREN);
+    if (ReadDistributionToken(option, token) != 0)
+        return 1;
+    if (opening)
+        expectedTokens |= TokenBit(TOK_NAME);
+    return 0;
+}
+
+int ReadRateprToken(const char *token) {
+    if (IsTokenKind(TOK_EQUALS)) {
+        expectedTokens = TokenBit(TOK_NAME);
+        return 0;
+    }
+    if (IsTokenKind(TOK_NAME)) {
+        char word[MATCHED_VALUE_SIZE];
+        if (MatchArgument(token, word) != 0) {
+            PrintMessage("%s   Invalid Ratepr argument\n", messageIndent);
+            return 1;
+        }
+        int variable = IsWord(word, "Variable");
+        ClearPriorArgCounts();
+        for (int d = 0; d < PriorDivisionBound(); d++) {
+            if (IsPriorTarget(d, RATEPR_TYPES) == 0)
+                continue;
+            DivisionModel &m = divisionModels[d];
+            CopyPriorWord(m.ratepr, variable ? "Dirichlet" : word);
+            m.rateprDirichlet = 1.0;
+            char text[SETTING_TEXT_SIZE];
+            if (variable)
+                std::snprintf(text, sizeof text, "Setting Ratepr to %s [Dirichlet(..,1,..)]", word);
+            else if (IsWord(word, "Fixed"))
+                std::snprintf(text, sizeof text, "Setting Ratepr to %s", word);
+            else
+                continue;
+            ReportPriorSetting(d, text);
+        }
+        expectedTokens = IsWord(word, "Dirichlet") ? TokenBit(TOK_LPAREN) : AFTER_PRIOR_OPTION;
+        return 0;
+    }
+    if (IsTokenKind(TOK_LPAREN) || IsTokenKind(TOK_COMMA)) {
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    if (IsTokenKind(TOK_NUMBER)) {
+        QrlFlt x = 0.0;
+        if (ReadPriorNumber(token, &x) != 0)
+            return 1;
+        int d = 0;
+        while (d < PriorDivisionBound() && (IsListed(d) == 0 || prsetArgCount[d] == 1))
+            d++;
+        if (d == PriorDivisionBound()) {
+            PrintMessage("%s   Could not find first ratemultiplier partition\n", messageIndent);
+            return 1;
+        }
+        if (x < DIRICHLET_MIN || x > DIRICHLET_MAX) {
+            PrintMessage("%s   Ratemultiplier Dirichlet parameter %lf out of range\n", messageIndent, x);
+            return 1;
+        }
+        divisionModels[d].rateprDirichlet = x;
+        prsetArgCount[d] = 1;
+        int more = 0;
+        for (int e = d + 1; e < PriorDivisionBound(); e++)
+            if (IsListed(e) == 1 && prsetArgCount[e] == 0)
+                more = 1;
+        expectedTokens = TokenBit(more ? TOK_COMMA : TOK_RPAREN);
+        return 0;
+    }
+    if (IsTokenKind(TOK_RPAREN)) {
+        int given = 0;
+        for (int d = 0; d < PriorDivisionBound(); d++) {
+            if (prsetArgCount[d] != 1)
+                continue;
+            if (given == 0)
+                PrintMessage("%s   Setting Ratepr to Dirichlet(%1.2f", messageIndent,
+                             divisionModels[d].rateprDirichlet);
+            else
+                PrintMessage(",%1.2f", divisionModels[d].rateprDirichlet);
+            given++;
+        }
+        if (numActiveDivisions == 1) {
+            PrintMessage(")\n");
+        } else {
+            PrintMessage(") for partition");
+            if (given > 1)
+                PrintMessage("s");
+            int k = 0;
+            for (int d = 0; d < PriorDivisionBound(); d++) {
+                if (prsetArgCount[d] != 1)
+                    continue;
+                k++;
+                PrintMessage(k == 1 ? " %d" : k < given ? ", %d" : ", and %d", d + 1);
+            }
+            PrintMessage("\n");
+        }
+        expectedTokens = AFTER_PRIOR_OPTION;
+        return 0;
+    }
+    return 1;
+}
+
+// Log weights of Poisson, Jones, Dayhoff, Mtrev, Mtmam, Wag, Rtrev, Cprev,
+// Vt and Blossum, in the order of aamodelprMixed.
+constexpr int NUM_MIXED_ITEMS = NUM_FIXED_AAMODELS;
+
+// ORDER MATTERS: a prefix takes the first model that it agrees with.
+const char *const aaModelNames[] = {"Poisson", "Equalin", "Jones", "Dayhoff", "Mtrev", "Mtmam",
+                                    "Wag",     "Rtrev",   "Cprev", "Vt",      "Blossum", "Gtr"};
+
+struct AamodelprState {
+    QrlFlt mixture[NUM_MIXED_ITEMS];  // log prior probabilities
+    int count;
+    int wordRead;
+    int wordFixed;
+    int expStage;  // 0 none; 1 "Exponential" read; 2 its "(" read; 3 its number read
+    int minus;
+};
+AamodelprState aa;
+
+int ReadAamodelName(const char *token) {
+    const char *model = nullptr;
+    for (const char *name : aaModelNames)
+        if (model == nullptr && CompareNames(token, name) != 0)
+            model = name;
+    if (model == nullptr) {
+        PrintMessage("%s   Invalid amino acid model\n", messageIndent);
+        return 1;
+    }
+    for (int d = 0; d < PriorDivisionBound(); d++) {
+        if (IsPriorTarget(d, PROTEIN) == 0)
+            continue;
+        DivisionModel &m = divisionModels[d];
+        if (!IsWord(m.aamodelpr, "Fixed")) {
+            PrintMessage("%s   You cannot assign an amino acid matrix for mixed models\n", messageIndent);
+            return 1;
+        }
+        CopyPriorWord(m.aamodel, model);
+        char text[SETTING_TEXT_SIZE];
+        std::snprintf(text, sizeof text, "Setting Aamodelpr to Fixed(%s)", model);
+        ReportPriorSetting(d, text);
+    }
+    expectedTokens = TokenBit(TOK_RPAREN);
+    return 0;
+}
+
+int TooManyMixtureItems() {
+    if (aa.count < NUM_MIXED_ITEMS)
+        return 0;
+    PrintMessage("%s   Too many arguments in Aamodelpr\n", messageIndent);
+    return 1;
+}
+
+int ReadAamodelprName(const char *token) {
+    if (aa.wordRead == 0) {
+        char word[MATCHED_VALUE_SIZE];
+        if (MatchArgument(token, word) != 0) {
+            PrintMessage("%s   Invalid Aamodelpr argument\n", messageIndent);
+            return 1;
+        }
+        aa.wordRead = 1;
+        aa.wordFixed = IsWord(word, "Fixed");
+        for (int d = 0; d < PriorDivisionBound(); d++) {
+            if (IsPriorTarget(d, PROTEIN) == 0)
+                continue;
+            CopyPriorWord(divisionModels[d].aamodelpr, word);
+            if (aa.wordFixed == 0) {
+                char text[SETTING_TEXT_SIZE];
+                std::snprintf(text, sizeof text, "Setting Aamodelpr to %s", word);
+                ReportPriorSetting(d, text);
+            }
+        }
+        expectedTokens = TokenBit(TOK_LPAREN) | (aa.wordFixed ? 0 : AFTER_PRIOR_OPTION);
+        return 0;
+    }
+    if (aa.wordFixed == 1)
+        return ReadAamodelName(token);
+    if (CompareNames(token, "Exponential") == 0) {
+        PrintMessage("%s   Invalid argument \"%s\"\n", messageIndent, token);
+        return 1;
+    }
+    if (TooManyMixtureItems() != 0)
+        return 1;
+    aa.expStage = 1;
+    expectedTokens = TokenBit(TOK_LPAREN);
+    return 0;
+}
+
+int ReadAamodelprToken(const char *token) {
+    if (IsTokenKind(TOK_EQUALS)) {
+        aa = AamodelprState{};
+        expectedTokens = TokenBit(TOK_NAME);
+        return 0;
+    }
+    if (IsTokenKind(TOK_NAME))
+        return ReadAamodelprName(token);
+    if (IsTokenKind(TOK_LPAREN)) {
+        if (aa.expStage == 1) {
+            aa.expStage = 2;
+            expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_DASH);
+        } else {
+            expectedTokens = aa.wordFixed ? TokenBit(TOK_NAME) : TokenBit(TOK_NUMBER) | TokenBit(TOK_NAME);
+        }
+        return 0;
+    }
+    if (IsTokenKind(TOK_DASH)) {
+        aa.minus = 1;
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    if (IsTokenKind(TOK_COMMA)) {
+        expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_NAME);
+        return 0;
+    }
+    if (IsTokenKind(TOK_NUMBER)) {
+        QrlFlt x = 0.0;
+        if (ReadPriorNumber(token, &x) != 0)
+            return 1;
+        if (aa.expStage == 2) {
+            // Exponential(x) gives the log prior probability itself.
+            aa.mixture[aa.count++] = aa.minus == 1 ? -x : x;
+            aa.minus = 0;
+            aa.expStage = 3;
+            expectedTokens = TokenBit(TOK_RPAREN);
+            return 0;
+        }
+        if (TooManyMixtureItems() != 0)
+            return 1;
+        aa.mixture[aa.count++] = x <= SMALLEST_MODEL_PROB ? LOG_OF_NO_PROB : std::log(x);
+        expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_RPAREN);
+        return 0;
+    }
+    if (IsTokenKind(TOK_RPAREN)) {
+        if (aa.expStage == 3) {
+            aa.expStage = 0;
+            expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_RPAREN);
+            return 0;
+        }
+        if (aa.wordFixed == 0) {
+            if (aa.count < NUM_MIXED_ITEMS) {
+                PrintMessage("%s   Too few arguments in Aamodelpr\n", messageIndent);
+                return 1;
+            }
+            for (int d = 0; d < PriorDivisionBound(); d++) {
+                if (IsPriorTarget(d, PROTEIN) == 0)
+                    continue;
+                DivisionModel &m = divisionModels[d];
+                if (IsWord(m.aamodelpr, "Fixed")) {
+                    PrintMessage("%s   You cannot assign model prior probabilities for a fixed amino acid "
+                                 "model\n",
+                                 messageIndent);
+                    return 1;
+                }
+                for (int i = 0; i < NUM_MIXED_ITEMS; i++)
+                    m.aamodelprMixed[i] = aa.mixture[i];
+            }
+        }
+        expectedTokens = AFTER_PRIOR_OPTION;
+        return 0;
+    }
+    return 1;
+}
+
+struct PrsetGrammar {
+    const char *parmName;
+    int (*read)(const char *token);
+};
+
+const PrsetGrammar ownGrammars[] = {
+    {"Applyto", ReadApplytoToken},         {"Seqerror", ReadSeqerrorToken},
+    {"Revmatpr", ReadRevmatprToken},       {"Statefreqpr", ReadStatefreqprToken},
+    {"Symdirihyperpr", ReadSymdirihyperprToken}, {"Ratepr", ReadRateprToken},
+    {"Aamodelpr", ReadAamodelprToken},     {"Topologypr", ReadTopologyprToken},
+    {"Brlenspr", ReadBrlensprToken},       {"Sampleprob", ReadSampleprobToken},
+};
+
+} // namespace
+
+int IsTokenKind(int kind) { return expectedTokens == TokenBit(kind); }
+
+int PriorDivisionBound() {
+    if (numActiveDivisions < 0)
+        return 0;
+    return numActiveDivisions > MAX_DIVISIONS ? MAX_DIVISIONS : numActiveDivisions;
+}
+
+void ClearPriorArgCounts() {
+    for (int &count : prsetArgCount)
+        count = 0;
+}
+
+void CopyPriorWord(char *field, const char *word) { std::snprintf(field, MODEL_WORD_SIZE, "%s", word); }
+
+int IsPriorTarget(int d, int dataTypes) {
+    if (d < 0 || d >= PriorDivisionBound() || IsListed(d) == 0)
+        return 0;
+    if (dataTypes == PRIOR_ANY_TYPE)
+        return 1;
+    int type = divisionModels[d].dataType;
+    return type >= 0 && type <= DATA_CONTINUOUS && (dataTypes & PriorTypeBit(type)) != 0;
+}
+
+int PriorSettingNamesDivision() { return CountApplytoParts() != 0 || numActiveDivisions != 1; }
+
+void ReportPriorSetting(int d, const char *text) {
+    if (PriorSettingNamesDivision() == 1)
+        PrintMessage("%s   %s for partition %d\n", messageIndent, text, d + 1);
+    else
+        PrintMessage("%s   %s\n", messageIndent, text);
+}
+
+int ReadPriorNumber(const char *token, QrlFlt *x) {
+    char *end = nullptr;
+    QrlFlt value = std::strtod(token, &end);
+    if (token[0] == '\0' || end == nullptr || *end != '\0' || !std::isfinite(value)) {
+        PrintMessage("%s   Could not read \"%s\" as a number\n", messageIndent, token);
+        return 1;
+    }
+    *x = value;
+    return 0;
+}
+
+int CheckUniformOrder(const QrlFlt *v) {
+    if (v[0] >= v[1]) {
+        PrintMessage("%s   Lower value for uniform should be greater than upper value\n", messageIndent);
+        return 1;
+    }
+    return 0;
+}
+
+int ReadDistributionToken(const PriorOption &option, const char *token) {
+    if (IsTokenKind(TOK_EQUALS)) {
+        distributionStage = STAGE_WORD;
+        expectedTokens = TokenBit(TOK_NAME);
+        return 0;
+    }
+    if (IsTokenKind(TOK_NAME))
+        return ReadPriorWord(option, token);
+    if (IsTokenKind(TOK_LPAREN)) {
+        distributionStage = STAGE_LIST;
+        minusPending = 0;
+        expectedTokens = NumberMask(option);
+        return 0;
+    }
+    if (IsTokenKind(TOK_DASH)) {
+        minusPending = 1;
+        expectedTokens = TokenBit(TOK_NUMBER);
+        return 0;
+    }
+    if (IsTokenKind(TOK_NUMBER))
+        return ReadPriorValue(option, token);
+    if (IsTokenKind(TOK_COMMA)) {
+        expectedTokens = NumberMask(option);
+        return 0;
+    }
+    if (IsTokenKind(TOK_RPAREN)) {
+        expectedTokens = AFTER_PRIOR_OPTION;
+        return 0;
+    }
+    return 1;
+}
+
+int DoPrsetParm(const char *parmName, const char *token) {
+    if (matrixDefined == 0) {
+        PrintMessage("%s   A matrix must be specified before the model can be defined\n", messageIndent);
+        return 1;
+    }
+    if (newCommand == 1) {
+        newCommand = 0;
+        for (int &flag : applytoParts)
+            flag = 0;
+    }
+    if (expectedTokens == TokenBit(TOK_PARAMETER)) {
+        expectedTokens = TokenBit(TOK_EQUALS);
+        return 0;
+    }
+    for (const PrsetGrammar &grammar : ownGrammars)
+        if (IsWord(grammar.parmName, parmName))
+            return grammar.read(token);
+    const PriorOption *option = FindSubstitutionPrior(parmName);
+    if (option == nullptr)
+        option = FindClockPrior(parmName);
+    if (option == nullptr)
+        return 1;
+    return ReadDistributionToken(*option, token);
+}
+
+int DoPrset() {
+    PrintApplytoReport("prior");
+    return 0;
+}

@@ -1,0 +1,88 @@
+// The Prset command: the prior distributions of every model parameter,
+// stored per division. This file holds the command frame, the grammar of
+// distributions shared by every prior and the substitution-model priors;
+// the tree, branch-length and clock priors are in prset_tree_priors.
+#pragma once
+
+#include "interpreter/tokenizer.h"
+#include "model/division_model.h"
+
+// Parameter handler of every Prset option; sets expectedTokens for the
+// next token. Returns 0 or 1.
+int DoPrsetParm(const char *parmName, const char *token);
+
+// Command handler at ";": prints which divisions the priors went to.
+int DoPrset();
+
+// Per division, how many numbers of the current prior it has received;
+// cleared whenever a distribution word is read. Ratepr uses the entries as
+// "has its value" flags and Topologypr as the flags of constraints 1 to 30.
+extern int prsetArgCount[MAX_DIVISIONS];
+
+// After an option is complete: the next parameter or the end of the command.
+constexpr int AFTER_PRIOR_OPTION = (1 << TOK_PARAMETER) | (1 << TOK_SEMICOLON);
+
+// Data-type masks of the options (bit 1 << dataType); PRIOR_ANY_TYPE takes
+// every listed division whatever its data.
+constexpr int PriorTypeBit(int dataType) { return 1 << dataType; }
+constexpr int PRIOR_ANY_TYPE = -1;
+
+using PriorWordField = char (DivisionModel::*)[MODEL_WORD_SIZE];
+
+// One distribution word of a prior: how many numbers it takes, where they
+// go and what they must satisfy. A check prints its message and returns 1.
+struct PriorWord {
+    const char *word;             // canonical, as the value list gives it
+    int numValues;                // 0 to 3
+    QrlFlt *(*values)(DivisionModel &m);
+    const char *setting;          // setting message, a format of the values
+    const char *settingElsewhere; // nullptr: setting + " for partition %d"
+    const char *positiveLabel;    // nullptr, or each value must be above 0
+    int (*checkEach)(QrlFlt x);   // on every number as it arrives
+    int (*checkAll)(const QrlFlt *v);  // on all numbers at the last one
+};
+
+constexpr int MAX_PRIOR_WORDS = 4;
+
+// A prior written Word(x,y,...), its words in value-list order.
+struct PriorOption {
+    const char *parmName;
+    const char *shownName;    // names the prior in the positivity messages
+    const char *invalidName;  // "Invalid %s argument"
+    int dataTypes;            // PriorTypeBit mask or PRIOR_ANY_TYPE
+    PriorWordField word;
+    int numWords;
+    PriorWord words[MAX_PRIOR_WORDS];
+    void (*resetOnWord)(DivisionModel &m);  // nullptr: numbers kept
+    int signedValues;         // a "-" may come before each number
+    int quietWhenSeveral;     // no setting message with several divisions
+};
+
+// Helpers shared by the option grammars of both files.
+int IsTokenKind(int kind);           // 1 when expectedTokens is that kind alone
+int PriorDivisionBound();            // numActiveDivisions as an index bound
+void ClearPriorArgCounts();
+void CopyPriorWord(char *field, const char *word);  // into a MODEL_WORD_SIZE field
+
+// 1 when division d (0-based) is named by the Applyto list in force (every
+// division when the list is empty) and its data type is in dataTypes.
+int IsPriorTarget(int d, int dataTypes);
+
+// Prints "Setting ..." text for division d, naming the division when a
+// list is in force or there are several divisions.
+void ReportPriorSetting(int d, const char *text);
+
+// 1 when the setting messages name the division.
+int PriorSettingNamesDivision();
+
+// Converts a number token in full into *x; a token that does not convert
+// to a finite number is refused with a message. Returns 0 or 1.
+int ReadPriorNumber(const char *token, QrlFlt *x);
+
+// Prints the uniform-order message and returns 1 when lower is not below
+// upper; the check that every uniform prior makes.
+int CheckUniformOrder(const QrlFlt *v);
+
+// Feeds one token of option into the distribution grammar: "=", the word,
+// "(", the numbers with their "," and ")". Returns 0 or 1.
+int ReadDistributionToken(const PriorOption &option, const char *token);

@@ -1,0 +1,76 @@
+// Division records read from a fixture through the real data block, and
+// Prset lines typed as the console passes them on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "interpreter/command_table.h"
+#include "interpreter/execute.h"
+#include "interpreter/interpreter.h"
+#include "interpreter/matrix_storage.h"
+#include "interpreter/output.h"
+#include "interpreter/tokenizer.h"
+#include "model/division_model.h"
+#include "support/test_support.h"
+
+namespace prsettest {
+
+struct Run {
+    int result;
+    std::string out;
+};
+
+inline void ResetParser() {
+    expectedTokens = TokenBit(TOK_COMMAND);
+    commentOpen = 0;
+    foreignBlockOpen = 0;
+    dataBlockOpen = 0;
+    ownBlockOpen = 0;
+    curCommand = nullptr;
+    curParam = nullptr;
+}
+
+// Reads the fixture as Execute does; the matrix must come out read.
+inline void LoadFixture(const std::string &name) {
+    InitParmTable();
+    ResetParser();
+    std::snprintf(inputFileName, sizeof(inputFileName), "%s", testsupport::FixturePath(name).c_str());
+    testing::internal::CaptureStdout();
+    DoExecute();
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(matrixDefined, 1) << out;
+    messageIndent[0] = '\0';
+}
+
+inline void DeleteQuietly() {
+    testing::internal::CaptureStdout();
+    DeleteMatrix();
+    testing::internal::GetCapturedStdout();
+    ResetParser();
+}
+
+// One typed line; the console has already put ";" in place of its end.
+inline Run Type(const std::string &line) {
+    expectedTokens = TokenBit(TOK_COMMAND);
+    testing::internal::CaptureStdout();
+    int result = InterpretLine((line + ";").c_str());
+    return {result, testing::internal::GetCapturedStdout()};
+}
+
+inline bool Has(const std::string &out, const std::string &line) {
+    return out.find(line + "\n") != std::string::npos;
+}
+
+inline std::vector<double> Values(const double *v, int n) { return std::vector<double>(v, v + n); }
+
+// Fixture with a matrix loaded before each test and deleted after it.
+class PrsetOn : public testing::Test {
+  protected:
+    void TearDown() override { DeleteQuietly(); }
+};
+
+} // namespace prsettest
