@@ -16,36 +16,16 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/tokenizer.h"
+#include "support/session.h"
 #include "support/test_support.h"
 
 namespace datatest {
 
-struct Outcome {
-    int result;      // DoExecute's: 0, 1 or 2
-    std::string out; // everything printed
-};
-
-inline void ResetParser() {
-    expectedTokens = TokenBit(TOK_COMMAND);
-    commentOpen = 0;
-    foreignBlockOpen = 0;
-    dataBlockOpen = 0;
-    ownBlockOpen = 0;
-    curCommand = nullptr;
-    curParam = nullptr;
-}
-
-// Executes the file at path (at most 99 characters).
-inline Outcome ExecutePath(const std::string &path) {
-    InitParmTable();
-    ResetParser();
-    std::snprintf(inputFileName, sizeof(inputFileName), "%s", path.c_str());
-    testing::internal::CaptureStdout();
-    int result = DoExecute();
-    return {result, testing::internal::GetCapturedStdout()};
-}
-
-inline Outcome ExecuteFixture(const std::string &name) { return ExecutePath(testsupport::FixturePath(name)); }
+using session::ExecuteFixture;
+using session::ExecutePath;
+using session::HasLine;
+using session::Outcome;
+using session::ResetParser;
 
 // A scratch folder of this test process: ctest runs tests in parallel.
 inline std::string ScratchDir() {
@@ -69,32 +49,14 @@ inline std::string Block(const std::string &dimensions, const std::string &forma
            "\n;\nend;\n";
 }
 
-// Lines typed at the prompt: the mask starts afresh on each.
-inline Outcome TypeLines(std::initializer_list<const char *> lines) {
-    InitParmTable();
-    testing::internal::CaptureStdout();
-    int result = 0;
-    for (const char *line : lines) {
-        expectedTokens = TokenBit(TOK_COMMAND);
-        result = InterpretLine(line);
-    }
-    return {result, testing::internal::GetCapturedStdout()};
-}
+using session::TypeLines;
 
 inline int Cell(int taxon, int character) { return matrix[taxon * nchar + character]; }
 
-inline int HasLine(const std::string &out, const std::string &line) {
-    return out.find(line + "\n") != std::string::npos ? 1 : 0;
-}
-
 // Frees whatever a test left, without output.
 inline void DeleteQuietly() {
-    testing::internal::CaptureStdout();
-    DeleteMatrix();
-    testing::internal::GetCapturedStdout();
-    ResetParser();
+    session::DeleteQuietly();
     interleaved = 0; // no reset clears it: it carries from block to block
-
 }
 
 class DataBlockTest : public testing::Test {

@@ -13,56 +13,20 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/tokenizer.h"
+#include "support/session.h"
 #include "support/test_support.h"
 
 namespace setstest {
 
-struct Outcome {
-    int result;      // of the last line: 0, 1 or 2
-    std::string out; // everything printed
-};
-
-inline void ResetParser() {
-    expectedTokens = TokenBit(TOK_COMMAND);
-    commentOpen = 0;
-    foreignBlockOpen = 0;
-    dataBlockOpen = 0;
-    ownBlockOpen = 0;
-    curCommand = nullptr;
-    curParam = nullptr;
-}
+using session::DeleteQuietly;
+using session::HasLine;
+using session::Outcome;
+using session::ResetParser;
 
 // Each line is interpreted as the console does it: the mask starts afresh.
-inline Outcome Type(std::initializer_list<std::string> lines) {
-    InitParmTable();
-    testing::internal::CaptureStdout();
-    int result = 0;
-    for (const std::string &line : lines) {
-        expectedTokens = TokenBit(TOK_COMMAND);
-        result = InterpretLine(line.c_str());
-    }
-    return {result, testing::internal::GetCapturedStdout()};
-}
+inline Outcome Type(std::initializer_list<std::string> lines) { return session::TypeLines(lines); }
 
-inline Outcome LoadFixture(const std::string &name) {
-    InitParmTable();
-    ResetParser();
-    std::snprintf(inputFileName, sizeof(inputFileName), "%s", testsupport::FixturePath(name).c_str());
-    testing::internal::CaptureStdout();
-    int result = DoExecute();
-    return {result, testing::internal::GetCapturedStdout()};
-}
-
-inline void DeleteQuietly() {
-    testing::internal::CaptureStdout();
-    DeleteMatrix();
-    testing::internal::GetCapturedStdout();
-    ResetParser();
-}
-
-inline int HasLine(const std::string &out, const std::string &line) {
-    return out.find(line + "\n") != std::string::npos ? 1 : 0;
-}
+inline Outcome LoadFixture(const std::string &name) { return session::ExecuteFixture(name); }
 
 // 1-based numbers of the entries of values (count of them) that hold bit.
 inline std::vector<int> WithBit(const int *values, int count, int bit) {

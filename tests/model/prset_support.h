@@ -15,42 +15,20 @@
 #include "interpreter/output.h"
 #include "interpreter/tokenizer.h"
 #include "model/division_model.h"
+#include "support/session.h"
 #include "support/test_support.h"
 
 namespace prsettest {
 
-struct Run {
-    int result;
-    std::string out;
-};
-
-inline void ResetParser() {
-    expectedTokens = TokenBit(TOK_COMMAND);
-    commentOpen = 0;
-    foreignBlockOpen = 0;
-    dataBlockOpen = 0;
-    ownBlockOpen = 0;
-    curCommand = nullptr;
-    curParam = nullptr;
-}
+using Run = session::Outcome;
+using session::DeleteQuietly;
+using session::ResetParser;
 
 // Reads the fixture as Execute does; the matrix must come out read.
 inline void LoadFixture(const std::string &name) {
-    InitParmTable();
-    ResetParser();
-    std::snprintf(inputFileName, sizeof(inputFileName), "%s", testsupport::FixturePath(name).c_str());
-    testing::internal::CaptureStdout();
-    DoExecute();
-    std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(matrixDefined, 1) << out;
+    Run loaded = session::ExecuteFixture(name);
+    ASSERT_EQ(matrixDefined, 1) << loaded.out;
     messageIndent[0] = '\0';
-}
-
-inline void DeleteQuietly() {
-    testing::internal::CaptureStdout();
-    DeleteMatrix();
-    testing::internal::GetCapturedStdout();
-    ResetParser();
 }
 
 // One typed line; the console has already put ";" in place of its end.
@@ -61,9 +39,7 @@ inline Run Type(const std::string &line) {
     return {result, testing::internal::GetCapturedStdout()};
 }
 
-inline bool Has(const std::string &out, const std::string &line) {
-    return out.find(line + "\n") != std::string::npos;
-}
+inline bool Has(const std::string &out, const std::string &line) { return session::HasLine(out, line) == 1; }
 
 inline std::vector<double> Values(const double *v, int n) { return std::vector<double>(v, v + n); }
 
