@@ -22,9 +22,10 @@ namespace {
 
 enum LineRead { LINE_READ, LINE_LAST, LINE_OVERFLOW };
 
-// Reads one line into buffer (size bytes), storing its end as a line feed.
-// A line longer than measured (the file changed under us) is refused.
-LineRead ReadFileLine(FILE *file, char *buffer, size_t size) {
+// Reads one line into buffer (size bytes), storing its end as a line feed;
+// *length counts it. A line longer than measured (the file changed under us)
+// is refused.
+LineRead ReadFileLine(FILE *file, char *buffer, size_t size, size_t *length) {
     size_t n = 0;
     for (;;) {
         int c = std::fgetc(file);
@@ -33,6 +34,7 @@ LineRead ReadFileLine(FILE *file, char *buffer, size_t size) {
         if (c == EOF || c == '\r' || c == '\n') {
             buffer[n++] = '\n';
             buffer[n] = '\0';
+            *length = n;
             return c == EOF ? LINE_LAST : LINE_READ;
         }
         buffer[n++] = static_cast<char>(c);
@@ -126,7 +128,8 @@ int DoExecute() {
     expectedTokens = TokenBit(TOK_COMMAND);
 
     for (;;) {
-        LineRead read = ReadFileLine(file, buffer, bufferSize);
+        size_t length = 0;
+        LineRead read = ReadFileLine(file, buffer, bufferSize, &length);
         if (read == LINE_OVERFLOW) {
             PrintMessage("%s   A line of file \"%s\" is longer than when the file was measured\n",
                          messageIndent, inputFileName);
@@ -134,7 +137,7 @@ int DoExecute() {
         }
         atLineStart = 1;
         if (buffer[0] != '\n') {
-            if (CheckInputChars(buffer) == 1)
+            if (CheckInputBytes(buffer, length) == 1)
                 return FailExecute(file, buffer);
             int result = InterpretLine(buffer);
             if (result == 1)

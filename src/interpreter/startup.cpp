@@ -43,9 +43,10 @@ void CloseCommandText(std::string &line) {
     line.push_back(';');
 }
 
-// Reports every refused byte of the first n characters. A NUL byte would
-// silently end the text, so it is refused like any other.
-int CountRefusedChars(const char *text, size_t n) {
+} // namespace
+
+// A NUL byte would silently end the text, so it is refused like any other.
+int CheckInputBytes(const char *text, size_t n) {
     int refused = 0;
     for (size_t i = 0; i < n; i++) {
         int c = static_cast<unsigned char>(text[i]);
@@ -57,14 +58,12 @@ int CountRefusedChars(const char *text, size_t n) {
             refused++;
         }
     }
-    return refused;
+    return refused > 0 ? 1 : 0;
 }
-
-} // namespace
 
 int ToLowerChar(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
-int CheckInputChars(const char *text) { return CountRefusedChars(text, std::strlen(text)) > 0 ? 1 : 0; }
+int CheckInputChars(const char *text) { return CheckInputBytes(text, std::strlen(text)); }
 
 void SetStartupCommand(int argc, char **argv) {
     startupCommandPending = 0;
@@ -151,7 +150,7 @@ int RunCommandLoop() {
         PrintMessage("\n");
         if (line[0] == ';')
             continue;
-        if (CountRefusedChars(line.data(), line.size()) > 0) {
+        if (CheckInputBytes(line.data(), line.size()) == 1) {
             PrintMessage("   Unknown character in command string\n\n");
             continue;
         }

@@ -1,5 +1,6 @@
 // Start-up and the console command loop.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int STARTUP_COMMAND_SIZE = 100;
@@ -21,6 +22,8 @@ int InitStartupState();
 void PrintBanner();
 int RunCommandLoop();
 int CheckInputChars(const char *text);
+// The same check over n bytes that may hold NUL bytes.
+int CheckInputBytes(const char *text, size_t n);
 int ToLowerChar(int c);
 // A clock reading turned into a seed the generator can use (1 to 2^31 - 2).
 int32_t SeedFromClock(long long seconds);
