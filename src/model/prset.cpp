@@ -33,6 +33,9 @@ constexpr QrlFlt FREQ_SUM_TOLERANCE = 0.001;
 constexpr QrlFlt SMALLEST_MODEL_PROB = 1e-12;
 constexpr QrlFlt LOG_OF_NO_PROB = -1e9;  // ln of a model probability of 0
 constexpr QrlFlt INFINITE_SYMDIR = -1.0;
+// One Revmatpr number x is spread as x times this constant, which rounds
+// differently from x / 6 for many x; the stored priors keep that product.
+constexpr QrlFlt SIXTH_OF_ONE_RATE = 0.16666666666666666;
 
 constexpr int NUM_REVMAT_RATES = 6;
 constexpr int MAX_WORD_VALUES = 3;
@@ -502,7 +505,7 @@ int ReadRevmatprToken(const char *token) {
     if (IsTokenKind(TOK_RPAREN)) {
         QrlFlt rates[NUM_REVMAT_RATES];
         for (int i = 0; i < NUM_REVMAT_RATES; i++)
-            rates[i] = pendingCount == 1 ? revmatPending[0] / NUM_REVMAT_RATES : revmatPending[i];
+            rates[i] = pendingCount == 1 ? revmatPending[0] * SIXTH_OF_ONE_RATE : revmatPending[i];
         for (int d = 0; d < PriorDivisionBound(); d++) {
             if (IsPriorTarget(d, NUCLEOTIDE) == 0)
                 continue;

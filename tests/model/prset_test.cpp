@@ -57,6 +57,10 @@ TEST_F(Prset, StoresTheWordAndNumbersOfEachForm) {
          [](auto &m) { return Values(&m.tratioprFixed, 1); }, {2.5}},
         {"prset revmatpr=dirichlet(6)", DNA, &DivisionModel::revmatpr, "Dirichlet",
          [](auto &m) { return Values(m.revmatprDirichlet, 6); }, {1, 1, 1, 1, 1, 1}},
+        // One number x is spread as x * 0.16666666666666666; python3 gives
+        // 0.8333333333333333 for x = 5, where 5 / 6 rounds to ...334.
+        {"prset revmatpr=dirichlet(5)", DNA, &DivisionModel::revmatpr, "Dirichlet",
+         [](auto &m) { return Values(m.revmatprDirichlet, 6); }, std::vector<double>(6, 0.8333333333333333)},
         {"prset revmatpr=dirichlet(1,2,3,4,5,6)", DNA, &DivisionModel::revmatpr, "Dirichlet",
          [](auto &m) { return Values(m.revmatprDirichlet, 6); }, {1, 2, 3, 4, 5, 6}},
         {"prset revmatpr=fixed(0.5,1,2,4,8,16)", DNA, &DivisionModel::revmatpr, "Fixed",
