@@ -96,7 +96,9 @@ const PriorOption unconstrainedBrlens = {
 
 int topologyAwaitsWord = 0;  // the next name is the distribution word
 
-// Constraint flags live in prsetArgCount while the list is read.
+// Constraint flags live in prsetArgCount while the list is read; a number
+// up to constraintCount must fit both rows.
+static_assert(MAX_SETS <= MAX_MODEL_CONSTRAINTS && MAX_MODEL_CONSTRAINTS <= MAX_DIVISIONS);
 void MarkConstraints(int from, int to) {
     for (int k = from; k <= to; k++)
         prsetArgCount[k - 1] = 1;
@@ -183,10 +185,8 @@ int CloseConstraintList() {
     int chosen = 0;
     for (int k = 0; k < MAX_MODEL_CONSTRAINTS; k++)
         chosen += prsetArgCount[k] == 1;
-    if (chosen == 0) {
-        PrintMessage("%s   No constraints have been defined\n", messageIndent);
-        return 1;
-    }
+    // An empty list is stored before it is refused, so that the count
+    // agrees with the flags that the word has already cleared.
     for (int d = 0; d < PriorDivisionBound(); d++) {
         if (IsPriorTarget(d, PRIOR_ANY_TYPE) == 0)
             continue;
@@ -194,6 +194,10 @@ int CloseConstraintList() {
         for (int k = 0; k < MAX_MODEL_CONSTRAINTS; k++)
             m.topologyprConstraints[k] = prsetArgCount[k] == 1;
         m.numTopologyprConstraints = chosen;
+    }
+    if (chosen == 0) {
+        PrintMessage("%s   No constraints have been defined\n", messageIndent);
+        return 1;
     }
     expectedTokens = AFTER_PRIOR_OPTION;
     return 0;

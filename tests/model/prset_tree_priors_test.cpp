@@ -52,30 +52,35 @@ TEST_F(TreePriors, ConstraintListsByNumberRangeAndName) {
     }
 }
 
-// A refused list leaves the constraint count as the last accepted list
-// left it; so does the word Uniform.
+// The word clears the flags; a list refused before its ")" leaves the
+// count as the last accepted list left it, while a list that names no
+// constraint is stored, count 0, and then refused. Uniform keeps the count.
 TEST_F(TreePriors, RefusedConstraintListsKeepTheCount) {
     DefineThreeConstraints();
-    ASSERT_EQ(Type("prset topologypr=constraints(1,3)").result, 0);
     struct Row {
         const char *list;
         const char *message;
+        int count;
     } rows[] = {
-        {"(4)", "   Constraint number is too large"},
-        {"(0)", "   Constraint number must be at least 1"},
-        {"(1,0)", "   Constraint number must be at least 1"},
-        {"(nope)", "   Could not find constraint named nope"},
-        {"(c)", "   Could not find constraint named c"},
-        {"(3-1)", "   No constraints have been defined"},
-        {"(1.5)", "   Could not read \"1.5\" as a whole number"},
+        {"(4)", "   Constraint number is too large", 2},
+        {"(0)", "   Constraint number must be at least 1", 2},
+        {"(1,0)", "   Constraint number must be at least 1", 2},
+        {"(nope)", "   Could not find constraint named nope", 2},
+        {"(c)", "   Could not find constraint named c", 2},
+        {"(3-1)", "   No constraints have been defined", 0},
+        {"(1.5)", "   Could not read \"1.5\" as a whole number", 2},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.list);
+        ASSERT_EQ(Type("prset topologypr=constraints(1,3)").result, 0);
         auto run = Type(std::string("prset topologypr=constraints") + row.list);
         EXPECT_EQ(run.result, 1);
         EXPECT_TRUE(Has(run.out, row.message)) << run.out;
-        EXPECT_EQ(m.numTopologyprConstraints, 2);
+        EXPECT_STREQ(m.topologypr, "Constraints");
+        EXPECT_EQ(EnforcedConstraints(m), std::set<int>{});
+        EXPECT_EQ(m.numTopologyprConstraints, row.count);
     }
+    ASSERT_EQ(Type("prset topologypr=constraints(1,3)").result, 0);
     ASSERT_EQ(Type("prset topologypr=uniform").result, 0);
     EXPECT_STREQ(m.topologypr, "Uniform");
     EXPECT_EQ(m.numTopologyprConstraints, 2);
