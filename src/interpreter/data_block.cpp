@@ -283,12 +283,20 @@ int CloseMixedBlock(int kind) {
     if (rangeFrom >= 0 && MarkTempSetRange(rangeFrom, rangeTo, rangeStep, 0) == 1)
         return 1;
     ClearRangeState();
+    int members = 0;
     for (int c = 0; c < nchar; c++) {
         if (tempSet[c] != 0 && partitionId[c] != 0) {
             PrintMessage("%s   Improperly formatted partition (same character found in multiple partitions)\n",
                          messageIndent);
             return 1;
         }
+        if (tempSet[c] != 0)
+            members++;
+    }
+    // A division without characters would have no data type.
+    if (members == 0) {
+        PrintMessage("%s   Data for partition %d holds no characters\n", messageIndent, newPartDivisions + 1);
+        return 1;
     }
     for (int c = 0; c < nchar; c++) {
         if (tempSet[c] != 0) {
@@ -446,7 +454,9 @@ int ReadContinuousCell(int kind, const char *token, int row, int column) {
         negativePending = 1;
         return 0;
     }
-    if (token[0] == matchChar) {
+    // A longer number token is a value even when it begins with the match
+    // symbol: with Matchchar "." the value .5 is not a copy.
+    if (token[0] == matchChar && !(kind == TOK_NUMBER && token[1] != '\0')) {
         if (negativePending == 1)
             return RefuseDanglingMinus();
         return CopyFirstTaxonCell(row, column);

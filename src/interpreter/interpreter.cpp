@@ -105,8 +105,9 @@ int GrammarStep(int kind) {
 
     if ((expectedTokens & TokenBit(kind)) == 0 || curParam == nullptr) {
         PrintExpecting(expectedTokens);
-        // Any error while the matrix is read discards the half-read matrix.
-        if (curCommand != nullptr && curCommand->handler == DoMatrix)
+        // Any error while the matrix is read discards the half-read matrix;
+        // outside a data block no matrix is being read.
+        if (curCommand != nullptr && curCommand->handler == DoMatrix && dataBlockOpen == 1)
             DeleteMatrix();
         return 1;
     }

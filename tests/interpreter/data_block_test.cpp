@@ -168,6 +168,36 @@ TEST_F(DataBlockTest, ContinuousValuesWithSignsAndTheMatchSymbol) {
     EXPECT_DOUBLE_EQ(ContinuousValue(Cell(1, 2)), 12.75);
 }
 
+TEST_F(DataBlockTest, ANumberBeginningWithTheMatchSymbolIsAValue) {
+    struct Row {
+        const char *matchchar;
+        const char *secondRow;
+        std::vector<int> cells; // of the second taxon; empty: refused
+    };
+    const Row rows[] = {
+        {".", "b .5 .", {500, 3000}},
+        {".", "b - .25 .", {-250, 3000}},
+        {".", "b . .125", {2000, 125}},
+        {"1", "b 1.5 1", {1500, 3000}},
+        {".", "b .. 2", {}},
+    };
+    for (const Row &row : rows) {
+        datatest::DeleteQuietly();
+        Outcome run = ExecuteText(
+            Block("ntax=2 nchar=2", std::string("datatype=continuous matchchar=") + row.matchchar,
+                  std::string("a 2 3\n") + row.secondRow));
+        if (row.cells.empty()) {
+            EXPECT_EQ(run.result, 1) << row.secondRow;
+            EXPECT_TRUE(HasLine(run.out, "      Expecting a number for the continuous character")) << run.out;
+            EXPECT_EQ(allocFlags[ALLOC_MATRIX], 0) << row.secondRow;
+            continue;
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectMatrixRead(run)) << row.secondRow;
+        EXPECT_EQ(Cell(1, 0), row.cells[0]) << row.secondRow;
+        EXPECT_EQ(Cell(1, 1), row.cells[1]) << row.secondRow;
+    }
+}
+
 TEST_F(DataBlockTest, MixedTypesMakeOneDivisionPerBlock) {
     Outcome run = ExecuteFixture("data_mixed.nex");
     ExpectMatrixRead(run);
@@ -403,6 +433,10 @@ std::vector<Refusal> Refusals() {
          "      Character 3 defined more than once", 1},
         {"mixed leaves a character out", start + "format datatype=mixed(dna:1-3);\n",
          "      The partition for site 4 is incorrect", 1},
+        {"mixed block without characters", start + "format datatype=mixed(dna:3-1,standard:1-4);\n",
+         "      Data for partition 1 holds no characters", 1},
+        {"later mixed block without characters", start + "format datatype=mixed(dna:1-4,standard:4-2);\n",
+         "      Data for partition 2 holds no characters", 1},
         {"format without a type", start + "format gap=-;\n", "      The partition for site 1 is incorrect", 1},
         {"matrix before dimensions", "begin data;\nmatrix\na ACGT\n;\n",
          "      Number of taxa and characters needs to be defined before matrix is read", 0},
@@ -496,6 +530,15 @@ TEST_F(DataBlockTest, MatrixTypedOutsideTheBlockLeavesTheMatrix) {
     EXPECT_TRUE(HasLine(run.out, "   Must be in data block to read in character matrix"));
     EXPECT_EQ(matrixDefined, 1);
     EXPECT_EQ(Cell(2, 1), M);
+
+    // Nor does a token that the parser itself refuses after the command word.
+    for (const char *line : {"matrix = ;", "matrix , r1 ACGUU;"}) {
+        run = datatest::TypeLines({line});
+        EXPECT_EQ(run.result, 1) << line;
+        EXPECT_EQ(matrixDefined, 1) << line;
+        EXPECT_EQ(allocFlags[ALLOC_MATRIX], 1) << line;
+        EXPECT_EQ(Cell(2, 1), M) << line;
+    }
 }
 
 } // namespace
