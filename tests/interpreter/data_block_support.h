@@ -53,6 +53,16 @@ using session::TypeLines;
 
 inline int Cell(int taxon, int character) { return matrix[taxon * nchar + character]; }
 
+// The allocFlags entries of every array that CreateMatrix allocates.
+inline constexpr int matrixArrayFlags[] = {
+    ALLOC_MATRIX,          ALLOC_CHAR_COUNT,      ALLOC_CHAR_SET,         ALLOC_PARTITION_ID,
+    ALLOC_NUM_STATES,      ALLOC_CHAR_TYPE,       ALLOC_CHAR_SET_NAMES,   ALLOC_TAXA_NAMES,
+    ALLOC_TEMP_SET,        ALLOC_PARTITION_NAMES, ALLOC_EXCLUDED_CHARS,   ALLOC_EXCLUDED_TAXA,
+    ALLOC_MISSAMBIG_CHARS, ALLOC_TAXA_SET,        ALLOC_TAXA_SET_NAMES,   ALLOC_CTYPE,
+    ALLOC_CONSTRAINTS,     ALLOC_CONSTRAINT_NAMES, ALLOC_USER_NODES,      ALLOC_TRANS_FROM,
+    ALLOC_TRANS_TO,        ALLOC_CHAR_ID,         ALLOC_BIG_BREAK_AFTER,  ALLOC_PAIRS_ID,
+    ALLOC_TAXA_AGES};
+
 // Frees whatever a test left, without output.
 inline void DeleteQuietly() {
     session::DeleteQuietly();

@@ -10,13 +10,7 @@
 
 namespace {
 
-const int matrixFlags[] = {ALLOC_MATRIX,          ALLOC_CHAR_COUNT,      ALLOC_CHAR_SET,         ALLOC_PARTITION_ID,
-                           ALLOC_NUM_STATES,      ALLOC_CHAR_TYPE,       ALLOC_CHAR_SET_NAMES,   ALLOC_TAXA_NAMES,
-                           ALLOC_TEMP_SET,        ALLOC_PARTITION_NAMES, ALLOC_EXCLUDED_CHARS,   ALLOC_EXCLUDED_TAXA,
-                           ALLOC_MISSAMBIG_CHARS, ALLOC_TAXA_SET,        ALLOC_TAXA_SET_NAMES,   ALLOC_CTYPE,
-                           ALLOC_CONSTRAINTS,     ALLOC_CONSTRAINT_NAMES, ALLOC_USER_NODES,      ALLOC_TRANS_FROM,
-                           ALLOC_TRANS_TO,        ALLOC_CHAR_ID,         ALLOC_BIG_BREAK_AFTER,  ALLOC_PAIRS_ID,
-                           ALLOC_TAXA_AGES};
+using datatest::matrixArrayFlags;
 
 std::string Quiet(int (*work)(), int *result = nullptr) {
     testing::internal::CaptureStdout();
@@ -46,7 +40,7 @@ TEST_F(MatrixStorage, CreateAllocatesEveryArrayWithItsInitialValue) {
     std::string out = Create(3, 5, &result);
     ASSERT_EQ(result, 0);
     EXPECT_EQ(out, "   Allocated matrix\n");
-    for (int flag : matrixFlags)
+    for (int flag : matrixArrayFlags)
         EXPECT_EQ(allocFlags[flag], 1) << flag;
     EXPECT_EQ(ntax, 3);
     EXPECT_EQ(nchar, 5);
@@ -99,7 +93,7 @@ TEST_F(MatrixStorage, DeleteFreesEverythingAndResetsEvenWhenNothingWasHeld) {
     out = Quiet(DeleteMatrix, &result);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(out, "   Deleting old matrix\n");
-    for (int flag : matrixFlags)
+    for (int flag : matrixArrayFlags)
         EXPECT_EQ(allocFlags[flag], 0) << flag;
     EXPECT_EQ(matrix, nullptr);
     EXPECT_EQ(userNodes, nullptr);
@@ -118,7 +112,7 @@ TEST_F(MatrixStorage, ANewMatrixReplacesTheOldOneWhole) {
     ASSERT_EQ(result, 0);
     EXPECT_EQ(out, "   Deleting old matrix\n   Allocated matrix\n");
     EXPECT_EQ(ntaxGiven, 0);
-    for (int flag : matrixFlags)
+    for (int flag : matrixArrayFlags)
         EXPECT_EQ(allocFlags[flag], 1) << flag;
     // With more taxa than characters, every taxon can still be marked.
     EXPECT_EQ(MarkTempSetRange(0, 3, -1, 0), 0);
