@@ -66,6 +66,23 @@ int CountApplytoParts() {
     return count;
 }
 
+int BeginModelParm() {
+    if (matrixDefined == 0) {
+        PrintMessage("%s   A matrix must be specified before the model can be defined\n", messageIndent);
+        return 1;
+    }
+    if (newCommand == 1) {
+        newCommand = 0;
+        for (int &flag : applytoParts)
+            flag = 0;
+    }
+    if (expectedTokens == TokenBit(TOK_PARAMETER)) {
+        expectedTokens = TokenBit(TOK_EQUALS);
+        return 0;
+    }
+    return MODEL_PARM_GOES_ON;
+}
+
 int ReadWholeNumberToken(const char *token, int *value) {
     if (token[0] == '\0')
         return 1;

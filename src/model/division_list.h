@@ -17,6 +17,14 @@ extern int listSawComma; // 1 after a "," until the next number is taken
 // Number of divisions 1 to numActiveDivisions marked in applytoParts.
 int CountApplytoParts();
 
+// The start of every Lset and Prset parameter call: without a matrix the
+// command is refused, its first parameter empties applytoParts, and a
+// parameter-name token is taken with "=" expected next. Returns 0 or 1
+// when the call ends there, MODEL_PARM_GOES_ON when the handler goes on
+// to read the token.
+constexpr int MODEL_PARM_GOES_ON = -1;
+int BeginModelParm();
+
 // Feeds one token of a list, from its "(" to its ")", into flags, a row of
 // MAX_DIVISIONS ints. expectedTokens must already be narrowed to the
 // token's kind. Sets the kinds accepted next, except after ")", where the

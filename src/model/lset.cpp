@@ -157,19 +157,9 @@ int ReadCountValue(const LsetOption &option, const char *token) {
 } // namespace
 
 int DoLsetParm(const char *parmName, const char *token) {
-    if (matrixDefined == 0) {
-        PrintMessage("%s   A matrix must be specified before the model can be defined\n", messageIndent);
-        return 1;
-    }
-    if (newCommand == 1) {
-        newCommand = 0;
-        for (int &flag : applytoParts)
-            flag = 0;
-    }
-    if (expectedTokens == TokenBit(TOK_PARAMETER)) {
-        expectedTokens = TokenBit(TOK_EQUALS);
-        return 0;
-    }
+    int begun = BeginModelParm();
+    if (begun != MODEL_PARM_GOES_ON)
+        return begun;
 
     if (std::strcmp(parmName, "Applyto") == 0) {
         if (expectedTokens == TokenBit(TOK_EQUALS)) {

@@ -50,65 +50,24 @@ int IsWord(const char *field, const char *word) { return std::strcmp(field, word
 
 // ---- Checks of the numbers; each prints its message and returns 1 -------
 
-int CheckBetaRange(QrlFlt x) {
-    if (x > DIRICHLET_MAX) {
-        PrintMessage("%s   Beta parameter cannot be greater than %1.2lf\n", messageIndent, DIRICHLET_MAX);
+// Refuses x outside [min, max], naming what x is and the limit crossed.
+int CheckBetween(QrlFlt x, QrlFlt min, QrlFlt max, const char *what) {
+    if (x > max) {
+        PrintMessage("%s   %s cannot be greater than %1.2lf\n", messageIndent, what, max);
         return 1;
     }
-    if (x < DIRICHLET_MIN) {
-        PrintMessage("%s   Beta parameter cannot be less than %1.2lf\n", messageIndent, DIRICHLET_MIN);
-        return 1;
-    }
-    return 0;
-}
-
-int CheckDirichletRange(QrlFlt x) {
-    if (x > DIRICHLET_MAX) {
-        PrintMessage("%s   Dirichlet parameter cannot be greater than %1.2lf\n", messageIndent, DIRICHLET_MAX);
-        return 1;
-    }
-    if (x < DIRICHLET_MIN) {
-        PrintMessage("%s   Dirichlet parameter cannot be less than %1.2lf\n", messageIndent, DIRICHLET_MIN);
+    if (x < min) {
+        PrintMessage("%s   %s cannot be less than %1.2lf\n", messageIndent, what, min);
         return 1;
     }
     return 0;
 }
 
-int CheckTratio(QrlFlt x) {
-    if (x > RATIO_MAX) {
-        PrintMessage("%s   Tratio cannot be greater than %1.2lf\n", messageIndent, RATIO_MAX);
-        return 1;
-    }
-    if (x < 0.0) {
-        PrintMessage("%s   Tratio cannot be less than %1.2lf\n", messageIndent, 0.0);
-        return 1;
-    }
-    return 0;
-}
-
-int CheckOmegaRatio(QrlFlt x) {
-    if (x > RATIO_MAX) {
-        PrintMessage("%s   Omega ratio cannot be greater than %1.2lf\n", messageIndent, RATIO_MAX);
-        return 1;
-    }
-    if (x < 0.0) {
-        PrintMessage("%s   Omega ratio cannot be less than %1.2lf\n", messageIndent, 0.0);
-        return 1;
-    }
-    return 0;
-}
-
-int CheckRevmatFixed(QrlFlt x) {
-    if (x > RATIO_MAX) {
-        PrintMessage("%s   Rate value cannot be greater than %1.2lf\n", messageIndent, RATIO_MAX);
-        return 1;
-    }
-    if (x < REVMAT_FIXED_MIN) {
-        PrintMessage("%s   Rate value cannot be less than %1.2lf\n", messageIndent, REVMAT_FIXED_MIN);
-        return 1;
-    }
-    return 0;
-}
+int CheckBetaRange(QrlFlt x) { return CheckBetween(x, DIRICHLET_MIN, DIRICHLET_MAX, "Beta parameter"); }
+int CheckDirichletRange(QrlFlt x) { return CheckBetween(x, DIRICHLET_MIN, DIRICHLET_MAX, "Dirichlet parameter"); }
+int CheckTratio(QrlFlt x) { return CheckBetween(x, 0.0, RATIO_MAX, "Tratio"); }
+int CheckOmegaRatio(QrlFlt x) { return CheckBetween(x, 0.0, RATIO_MAX, "Omega ratio"); }
+int CheckRevmatFixed(QrlFlt x) { return CheckBetween(x, REVMAT_FIXED_MIN, RATIO_MAX, "Rate value"); }
 
 int CheckNy98Beta(QrlFlt x) {
     if (x <= 0.0) {
@@ -149,17 +108,7 @@ int CheckShapeUniform(const QrlFlt *v) {
     return 0;
 }
 
-int CheckShapeFixed(QrlFlt x) {
-    if (x > SHAPE_MAX) {
-        PrintMessage("%s   Shape parameter cannot be greater than %1.2lf\n", messageIndent, SHAPE_MAX);
-        return 1;
-    }
-    if (x < SHAPE_MIN) {
-        PrintMessage("%s   Shape parameter cannot be less than %1.2lf\n", messageIndent, SHAPE_MIN);
-        return 1;
-    }
-    return 0;
-}
+int CheckShapeFixed(QrlFlt x) { return CheckBetween(x, SHAPE_MIN, SHAPE_MAX, "Shape parameter"); }
 
 int CheckUpperAtMostOne(const QrlFlt *v) {
     if (v[1] > 1.0) {
@@ -195,21 +144,16 @@ int CheckCorrelationUniform(const QrlFlt *v) {
     return 0;
 }
 
-int CheckRatecorrFixed(QrlFlt x) {
+int CheckCorrelationFixed(QrlFlt x, const char *option) {
     if (x < -1.0 || x > 1.0) {
-        PrintMessage("%s   Value for Ratecorrpr should be in the interval (-1, +1)\n", messageIndent);
+        PrintMessage("%s   Value for %s should be in the interval (-1, +1)\n", messageIndent, option);
         return 1;
     }
     return 0;
 }
 
-int CheckBrowncorrFixed(QrlFlt x) {
-    if (x < -1.0 || x > 1.0) {
-        PrintMessage("%s   Value for Browncorrpr should be in the interval (-1, +1)\n", messageIndent);
-        return 1;
-    }
-    return 0;
-}
+int CheckRatecorrFixed(QrlFlt x) { return CheckCorrelationFixed(x, "Ratecorrpr"); }
+int CheckBrowncorrFixed(QrlFlt x) { return CheckCorrelationFixed(x, "Browncorrpr"); }
 
 // ---- Resets when a word is chosen -------------------------------------
 
@@ -1033,19 +977,9 @@ int ReadDistributionToken(const PriorOption &option, const char *token) {
 }
 
 int DoPrsetParm(const char *parmName, const char *token) {
-    if (matrixDefined == 0) {
-        PrintMessage("%s   A matrix must be specified before the model can be defined\n", messageIndent);
-        return 1;
-    }
-    if (newCommand == 1) {
-        newCommand = 0;
-        for (int &flag : applytoParts)
-            flag = 0;
-    }
-    if (expectedTokens == TokenBit(TOK_PARAMETER)) {
-        expectedTokens = TokenBit(TOK_EQUALS);
-        return 0;
-    }
+    int begun = BeginModelParm();
+    if (begun != MODEL_PARM_GOES_ON)
+        return begun;
     for (const PrsetGrammar &grammar : ownGrammars)
         if (IsWord(grammar.parmName, parmName))
             return grammar.read(token);
