@@ -41,6 +41,13 @@ inline Run Type(const std::string &line) {
 
 inline bool Has(const std::string &out, const std::string &line) { return session::HasLine(out, line) == 1; }
 
+// Types line and expects it refused with message as one of its lines.
+inline void ExpectRefused(const std::string &line, const std::string &message) {
+    Run run = Type(line);
+    EXPECT_EQ(run.result, 1) << line;
+    EXPECT_TRUE(Has(run.out, message)) << line << "\n" << run.out;
+}
+
 inline std::vector<double> Values(const double *v, int n) { return std::vector<double>(v, v + n); }
 
 // Fixture with a matrix loaded before each test and deleted after it.

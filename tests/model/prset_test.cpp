@@ -10,6 +10,7 @@
 #include "model/prset.h"
 #include "prset_support.h"
 
+using prsettest::ExpectRefused;
 using prsettest::Has;
 using prsettest::Type;
 using prsettest::Values;
@@ -266,9 +267,7 @@ TEST_F(Prset, RefusedNumbersLeaveTheDivisionAsTheWordLeftIt) {
         if (row.before[0] != '\0') {
             ASSERT_EQ(Type(row.before).result, 0);
         }
-        auto run = Type(row.line);
-        EXPECT_EQ(run.result, 1);
-        EXPECT_TRUE(Has(run.out, row.message)) << run.out;
+        ExpectRefused(row.line, row.message);
         EXPECT_EQ(row.values(Division(row.division)), row.expected);
     }
 }
@@ -325,9 +324,7 @@ TEST_F(Prset, ReachTheDivisionsOfTheirDataTypes) {
 // With no listed division of the option's type the numbers go nowhere and
 // the list cannot go on.
 TEST_F(Prset, NumbersWithoutATargetDivisionStopTheList) {
-    auto run = Type("prset applyto=(2) tratiopr=beta(3,4)");
-    EXPECT_EQ(run.result, 1);
-    EXPECT_TRUE(Has(run.out, "   Expecting  <number>")) << run.out;
+    ExpectRefused("prset applyto=(2) tratiopr=beta(3,4)", "   Expecting  <number>");
     EXPECT_STREQ(Division(DNA).tratiopr, "Beta");
     EXPECT_EQ(Values(Division(DNA).tratioprBeta, 2), (std::vector<double>{1, 1}));
 }
@@ -351,9 +348,7 @@ TEST_F(Prset, RefusedFixedFrequenciesKeepTheFixedType) {
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.line);
-        auto run = Type(row.line);
-        EXPECT_EQ(run.result, 1);
-        EXPECT_TRUE(Has(run.out, row.message)) << run.out;
+        ExpectRefused(row.line, row.message);
         EXPECT_STREQ(Division(DNA).statefreqpr, "Fixed");
         EXPECT_STREQ(Division(DNA).statefreqprFixedType, "Equal");
         EXPECT_EQ(fixed(), (std::vector<double>{0.1, 0.2, 0.3, 0.4}));
@@ -370,9 +365,7 @@ TEST_F(Prset, StateFrequencyListsStopAtTheirStore) {
     };
     auto full = Type(list(200));
     EXPECT_TRUE(Has(full.out, "   Found 200 state frequencies but expecting 4")) << full.out;
-    auto over = Type(list(201));
-    EXPECT_EQ(over.result, 1);
-    EXPECT_TRUE(Has(over.out, "   Statefreqpr takes at most 200 numbers")) << over.out;
+    ExpectRefused(list(201), "   Statefreqpr takes at most 200 numbers");
     EXPECT_EQ(Values(Division(DNA).statefreqprFixed, 4), (std::vector<double>{0, 0, 0, 0}));
 
     auto dirichlet = Type("prset statefreqpr=dirichlet(1,2,3)");
@@ -407,9 +400,7 @@ TEST_F(Prset, AminoAcidModelPriorFixedOrMixture) {
     };
     for (const Row &row : refused) {
         SCOPED_TRACE(row.line);
-        auto r = Type(row.line);
-        EXPECT_EQ(r.result, 1);
-        EXPECT_TRUE(Has(r.out, row.message)) << r.out;
+        ExpectRefused(row.line, row.message);
         EXPECT_DOUBLE_EQ(m.aamodelprMixed[0], LN_HALF);
     }
 
@@ -440,9 +431,7 @@ TEST_F(Prset, InfiniteSymmetricDirichletNeedsTheFixedWord) {
     EXPECT_EQ(Division(RESTRICTION).symdirihyperprFixed, -1.0);
     EXPECT_TRUE(Has(run.out, "   Setting Symmetricbetapr to Beta(Infinity) for partition 3")) << run.out;
 
-    auto refused = Type("prset symdirihyperpr=uniform(inf");
-    EXPECT_EQ(refused.result, 1);
-    EXPECT_TRUE(Has(refused.out, "   Problem setting Symmetricbetapr")) << refused.out;
+    ExpectRefused("prset symdirihyperpr=uniform(inf", "   Problem setting Symmetricbetapr");
 }
 
 TEST_F(Prset, SeqerrorHasNoSetting) {
@@ -454,9 +443,7 @@ TEST_F(Prset, SeqerrorHasNoSetting) {
 TEST(PrsetWithoutMatrix, IsRefused) {
     prsettest::DeleteQuietly();
     InitParmTable();
-    auto run = Type("prset tratiopr=fixed(2)");
-    EXPECT_EQ(run.result, 1);
-    EXPECT_TRUE(Has(run.out, "   A matrix must be specified before the model can be defined")) << run.out;
+    ExpectRefused("prset tratiopr=fixed(2)", "   A matrix must be specified before the model can be defined");
 }
 
 class RateMultipliers : public prsettest::PrsetOn {
@@ -477,13 +464,9 @@ TEST_F(RateMultipliers, OneNumberPerListedDivision) {
     EXPECT_EQ(divisionModels[2].rateprDirichlet, 4.0);
 
     // The list ends where the last listed division has its number.
-    auto tooMany = Type("prset applyto=(2) ratepr=dirichlet(5,6)");
-    EXPECT_EQ(tooMany.result, 1);
-    EXPECT_TRUE(Has(tooMany.out, "   Expecting  )")) << tooMany.out;
+    ExpectRefused("prset applyto=(2) ratepr=dirichlet(5,6)", "   Expecting  )");
 
-    auto range = Type("prset ratepr=dirichlet(0.00001)");
-    EXPECT_EQ(range.result, 1);
-    EXPECT_TRUE(Has(range.out, "   Ratemultiplier Dirichlet parameter 0.000010 out of range")) << range.out;
+    ExpectRefused("prset ratepr=dirichlet(0.00001)", "   Ratemultiplier Dirichlet parameter 0.000010 out of range");
 
     // Every word sets the numbers back to 1.
     ASSERT_EQ(Type("prset ratepr=variable").result, 0);

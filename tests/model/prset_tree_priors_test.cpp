@@ -7,6 +7,7 @@
 #include "model/prset.h"
 #include "prset_support.h"
 
+using prsettest::ExpectRefused;
 using prsettest::Has;
 using prsettest::Type;
 using prsettest::Values;
@@ -73,9 +74,7 @@ TEST_F(TreePriors, RefusedConstraintListsKeepTheCount) {
     for (const Row &row : rows) {
         SCOPED_TRACE(row.list);
         ASSERT_EQ(Type("prset topologypr=constraints(1,3)").result, 0);
-        auto run = Type(std::string("prset topologypr=constraints") + row.list);
-        EXPECT_EQ(run.result, 1);
-        EXPECT_TRUE(Has(run.out, row.message)) << run.out;
+        ExpectRefused(std::string("prset topologypr=constraints") + row.list, row.message);
         EXPECT_STREQ(m.topologypr, "Constraints");
         EXPECT_EQ(EnforcedConstraints(m), std::set<int>{});
         EXPECT_EQ(m.numTopologyprConstraints, row.count);
@@ -87,9 +86,7 @@ TEST_F(TreePriors, RefusedConstraintListsKeepTheCount) {
 }
 
 TEST_F(TreePriors, ConstraintsNeedDefinedConstraints) {
-    auto run = Type("prset topologypr=constraints(1)");
-    EXPECT_EQ(run.result, 1);
-    EXPECT_TRUE(Has(run.out, "   No constraints have been defined")) << run.out;
+    ExpectRefused("prset topologypr=constraints(1)", "   No constraints have been defined");
 }
 
 TEST_F(TreePriors, BranchLengthFamiliesAndTheirForms) {
@@ -134,9 +131,7 @@ TEST_F(TreePriors, RefusedBranchLengthPriorsKeepTheirNumbers) {
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.line);
-        auto run = Type(row.line);
-        EXPECT_EQ(run.result, 1);
-        EXPECT_TRUE(Has(run.out, row.message)) << run.out;
+        ExpectRefused(row.line, row.message);
         EXPECT_EQ(Values(m.brlensprUniform, 2), (std::vector<double>{0.000001, 10}));
         EXPECT_EQ(m.brlensprExponential, 10.0);
     }
