@@ -29,6 +29,10 @@ int ReadListNumber(const SetListRules &rules, int id, const char *token) {
     int n = 0;
     if (characters && std::strcmp(token, ".") == 0) {
         n = nchar;
+    } else if (!characters && token[0] == '.') {
+        // Taxa have no "last" shorthand: a token without leading digits is
+        // taxon 0, refused as out of range.
+        n = 0;
     } else if (ReadWholeInt(token, &n) == 1) {
         PrintMessage(characters ? "%s   Invalid character number \"%s\"\n" : "%s   Invalid taxon number \"%s\"\n",
                      messageIndent, token);

@@ -152,8 +152,11 @@ TEST_F(CharsetTest, TaxonListsTakeNamesThenSets) {
     }
     auto refused = Type({"taxset bad = 6;"});
     EXPECT_TRUE(HasLine(refused.out, "   Taxon number 6 is out of range (should be between 1 and 5)")) << refused.out;
+    // "." is the last character only in character lists; for taxa it reads as 0.
     refused = Type({"taxset bad = .;"});
-    EXPECT_TRUE(HasLine(refused.out, "   Invalid taxon number \".\"")) << refused.out;
+    EXPECT_TRUE(HasLine(refused.out, "   Taxon number 0 is out of range (should be between 1 and 5)")) << refused.out;
+    refused = Type({"taxset bad = 1.5;"});
+    EXPECT_TRUE(HasLine(refused.out, "   Invalid taxon number \"1.5\"")) << refused.out;
     refused = Type({"taxset bad = nobody;"});
     EXPECT_TRUE(HasLine(refused.out, "   Could not find a taxset called nobody")) << refused.out;
     EXPECT_EQ(taxsetCount, k);
