@@ -33,8 +33,10 @@ void AppendFormat(std::string &line, const char *format, int value) {
     line += text;
 }
 
-// Every taxon name, and the longest length among them.
+// Every taxon name of the matrix, and the longest length among them.
 int ReadTaxonNames(std::vector<std::string> &names, size_t &width) {
+    if (RefuseWithoutMatrix() == 1)
+        return 1;
     char name[NAME_COPY_SIZE];
     width = 0;
     names.clear();
@@ -212,8 +214,6 @@ int DoCharstat() {
 }
 
 int DoTaxastat() {
-    if (RefuseWithoutMatrix() == 1)
-        return 1;
     std::vector<std::string> names;
     size_t width = 0;
     if (ReadTaxonNames(names, width) == 1)
@@ -271,8 +271,6 @@ int DoTaxastat() {
 }
 
 int DoShowmatrix() {
-    if (RefuseWithoutMatrix() == 1)
-        return 1;
     std::vector<std::string> names;
     size_t width = 0;
     if (ReadTaxonNames(names, width) == 1)
