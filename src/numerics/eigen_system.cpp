@@ -582,19 +582,36 @@ int EigenRealGeneral(int n, double **a, double *wr, double *wi, double **z, int 
     return r;
 }
 
+namespace {
+
+// True when none of the n values is a NaN or infinite.
+bool AllFinite(const double *v, int n) {
+    for (int i = 0; i < n; i++)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
 int ComputeEigenSystem(int n, double **a, double *wr, double *wi, double **z, int *iwork,
                        double *scale) {
-    int r = 0;
-    // A NaN or infinite entry can only end in a failed iteration; say so at
-    // once rather than spend the whole iteration budget.
-    for (int i = 0; i < n && r == 0; i++)
+    // A NaN or infinite entry can only end in a failed iteration, and a
+    // matrix whose norm overflows passes every convergence test at once
+    // (s + h == s when s is infinite), giving wrong roots: refuse both at
+    // once rather than spend the iteration budget or report a success.
+    double norm = 0.0;
+    for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++)
-            if (!std::isfinite(a[i][j])) {
-                r = -1;
-                break;
-            }
-    if (r == 0)
-        r = EigenRealGeneral(n, a, wr, wi, z, iwork, scale);
+            norm += std::fabs(a[i][j]);
+    int r = std::isfinite(norm) ? EigenRealGeneral(n, a, wr, wi, z, iwork, scale) : -1;
+    // Overflow inside the iteration leaves NaN or infinite roots or vectors;
+    // a NaN imaginary part would also break the pairing of complex roots.
+    for (int i = 0; i < n && r == 0; i++)
+        if (!AllFinite(z[i], n))
+            r = -1;
+    if (r == 0 && !(AllFinite(wr, n) && AllFinite(wi, n)))
+        r = -1;
     if (r != 0) {
         std::printf("\nInternal error in 'EigenRealGeneral'.\n");
         std::printf("rc = %d\n", r);

@@ -14,12 +14,14 @@ extern int balanceHigh;
 //    their inverse.
 // 1: some are complex; cEvec and cInvEvec hold the complex vectors and their
 //    inverse (evec holds the real form of the vectors).
-// 2: failure (the QR iteration did not converge, or the eigenvector matrix
-//    could not be inverted); the outputs are not to be used.
+// 2: failure (the QR iteration did not converge, the matrix or its results
+//    overflow the doubles, or the eigenvector matrix could not be
+//    inverted); the outputs are not to be used.
 int EigenDecompose(int n, double **a, double *wr, double *wi, double **evec, double **invEvec,
                    Complex **cEvec, Complex **cInvEvec);
 
-// 0 all real, 2 some wi not 0, 1 the QR iteration failed.
+// 0 all real, 2 some wi not 0, 1 failure: the QR iteration did not
+// converge, or the matrix or its roots and vectors overflow the doubles.
 int ComputeEigenSystem(int n, double **a, double *wr, double *wi, double **z, int *iwork,
                        double *scale);
 // The result of HessenbergQR: 0, or the index of an eigenvalue that did not

@@ -222,6 +222,41 @@ TEST(EigenSystem, NonFiniteMatrixIsAFailureNotASuccess) {
     }
 }
 
+TEST(EigenSystem, OverflowIsAFailureNotASuccess) {
+    struct Case {
+        const char *what;
+        int n;
+        std::vector<double> q;
+    } cases[] = {
+        // Roots +-sqrt(2) 1e308 lie beyond the doubles; the norm overflows and
+        // every subdiagonal would look negligible.
+        {"roots beyond the doubles", 2, {1e308, 1e308, 1e308, -1e308}},
+        // p^2 + w is inf - inf: a NaN discriminant, which once paired the
+        // first root with a column before the matrix.
+        {"NaN discriminant", 2, {1e200, -1e200, 1e200, -1e200}},
+        // Roots +-sqrt(2) 1e300 are doubles, but p^2 in the discriminant
+        // is not.
+        {"overflowing real pair", 2, {1e300, 1e300, 1e300, -1e300}},
+        // Roots 1e200 (1 +- i): the discriminant -1e400 overflows.
+        {"overflowing complex pair", 2, {1e200, 1e200, -1e200, 1e200}},
+        // Overflow within the QR steps: the iteration never settles.
+        {"overflow in the iteration", 3, {1e300, -1e300, 1e300, 1e300, 1e300, -1e300, -1e300, 1e300, 1e300}},
+    };
+    for (const Case &c : cases) {
+        testing::internal::CaptureStdout();
+        Decomposition d(c.q, c.n);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(d.result, 2) << c.what;
+        EXPECT_NE(out.find("Internal error in 'EigenRealGeneral'."), std::string::npos) << c.what << ": " << out;
+    }
+    // Large, with squares still inside the doubles: decomposed, roots
+    // +-sqrt(2) 1e150.
+    Decomposition d({1e150, 1e150, 1e150, -1e150}, 2);
+    ASSERT_EQ(d.result, 0);
+    EXPECT_NEAR(std::max(d.wr[0], d.wr[1]) / (std::sqrt(2.0) * 1e150), 1.0, 1e-15);
+    EXPECT_NEAR(std::min(d.wr[0], d.wr[1]) / (std::sqrt(2.0) * 1e150), -1.0, 1e-15);
+}
+
 TEST(EigenSystem, DividesAndCopiesSigns) {
     double re, im;
     ComplexDivideParts(1.0, 2.0, 3.0, 4.0, &re, &im); // (1 + 2i) / (3 + 4i) = (11 + 2i) / 25
