@@ -24,9 +24,20 @@ int GammaCategoryRates(QrlFlt *rates, QrlFlt alpha, QrlFlt beta, int K, int useM
             rates[i] = chi / (2.0 * beta);
             sum += rates[i];
         }
+        // For a tiny shape the medians below the top one underflow to 0 and
+        // the sum can be subnormal or 0, where factor / sum overflows and
+        // 0 x inf gives NaN: then scale each ratio, and for a sum of 0 take
+        // the limit, the whole mean on the last category (as the means do).
+        const double scale = factor / sum;
         if (!failed)
-            for (int i = 0; i < K; i++)
-                rates[i] *= factor / sum;
+            for (int i = 0; i < K; i++) {
+                if (std::isfinite(scale))
+                    rates[i] *= scale;
+                else if (sum > 0.0)
+                    rates[i] = factor * (rates[i] / sum);
+                else
+                    rates[i] = (i == K - 1) ? factor : 0.0;
+            }
     } else {
         double freq[maxRateCategories];
         const double lnGammaAlpha1 = LogGamma(alpha + 1.0);

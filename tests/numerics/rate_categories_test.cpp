@@ -70,6 +70,24 @@ TEST(GammaCategoryRates, MeanIsAlphaOverBeta) {
                 }
 }
 
+TEST(GammaCategoryRates, TinyShapesPutTheMeanOnTheLastCategory) {
+    // The ratio of neighbouring medians, ((2K-3)/(2K-1))^(1/alpha), and of
+    // neighbouring category means is far below 1e-100 for these shapes: the
+    // rates are (0, ..., 0, K alpha/beta) to double precision. The medians
+    // below the top one are 0 in doubles and their sum is 0 or subnormal.
+    for (int useMedian : {0, 1})
+        for (double alpha : {1e-4, 2.5e-4, 4e-4})
+            for (int K : {2, 3, 7, 8}) {
+                double rates[maxRateCategories];
+                ASSERT_EQ(GammaCategoryRates(rates, alpha, 2.0 * alpha, K, useMedian), 0);
+                for (int i = 0; i < K - 1; i++) {
+                    EXPECT_GE(rates[i], 0.0) << useMedian << " " << alpha << " " << K << " " << i;
+                    EXPECT_LT(rates[i], 1e-100) << useMedian << " " << alpha << " " << K << " " << i;
+                }
+                EXPECT_NEAR(rates[K - 1], K * 0.5, 1e-12) << useMedian << " " << alpha << " " << K;
+            }
+}
+
 TEST(GammaCategoryRates, RefusesWhatItCannotCompute) {
     double rates[maxRateCategories + 1] = {};
     testing::internal::CaptureStdout();
