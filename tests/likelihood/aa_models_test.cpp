@@ -139,4 +139,54 @@ TEST(LoadAminoAcidModels, AsymmetricTableStopsTheBuild) {
     ASSERT_EQ(LoadAminoAcidModels(), 0);
 }
 
+TEST(LoadAminoAcidModels, EachModelNamesItselfAndTheStorageOrderDecides) {
+    struct Case {
+        std::vector<int> faultyCodes;
+        const char *message;
+    } cases[] = {
+        {{1}, "   ERROR: Jones model is not symmetrical.\n"},
+        {{2}, "   ERROR: Dayhoff model is not symmetrical.\n"},
+        {{3}, "   ERROR: mtrev24 model is not symmetrical.\n"},
+        {{4}, "   ERROR: mtmam model is not symmetrical.\n"},
+        {{5}, "   ERROR: aaWAG model is not symmetrical.\n"},
+        {{6}, "   ERROR: aartREV model is not symmetrical.\n"},
+        {{7}, "   ERROR: cpREV model is not symmetrical.\n"},
+        {{8}, "   ERROR: Vt model is not symmetrical.\n"},
+        {{9}, "   ERROR: Blossum model is not symmetrical.\n"},
+        // Rtrev (code 6) is stored and checked before Wag (code 5).
+        {{5, 6}, "   ERROR: aartREV model is not symmetrical.\n"},
+        {{9, 4, 7}, "   ERROR: mtmam model is not symmetrical.\n"},
+    };
+    static PublishedAaModel faulty[numAaModelCodes];
+    for (const Case &c : cases) {
+        std::memcpy(static_cast<void *>(faulty), publishedAaModels, sizeof(faulty));
+        for (int code : c.faultyCodes)
+            faulty[code].exchangeabilities[12][2] -= 0.002; // below the diagonal only
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(LoadAminoAcidModelsFrom(faulty), 1) << c.message;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(messageIndent) + c.message);
+    }
+    ASSERT_EQ(LoadAminoAcidModels(), 0);
+}
+
+TEST(LoadAminoAcidModels, BuildingTwiceGivesIdenticalMatrices) {
+    // Each run rebuilds the tables from the published data, not from the
+    // normalised matrices of the run before.
+    ASSERT_EQ(LoadAminoAcidModels(), 0);
+    std::vector<double> first;
+    for (int code = 1; code < numAaModelCodes; code++) {
+        first.insert(first.end(), &AaModelRates(code)[0][0], &AaModelRates(code)[0][0] + n * n);
+        first.insert(first.end(), AaModelFreqs(code), AaModelFreqs(code) + n);
+    }
+    ASSERT_EQ(LoadAminoAcidModels(), 0);
+    size_t k = 0;
+    for (int code = 1; code < numAaModelCodes; code++) {
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                ASSERT_EQ(AaModelRates(code)[i][j], first[k++]) << publishedAaModels[code].word;
+        for (int i = 0; i < n; i++)
+            ASSERT_EQ(AaModelFreqs(code)[i], first[k++]) << publishedAaModels[code].word;
+    }
+}
+
 } // namespace
