@@ -246,6 +246,25 @@ QrlFlt GammaQuantile(QrlFlt p, QrlFlt alpha, QrlFlt beta) {
     return ChiSquareQuantile(p, 2.0 * alpha) / (2.0 * beta);
 }
 
+namespace {
+
+// One term aa of the modified Lentz method: updates the running
+// denominator d and numerator ratio c, keeping both away from 0, and
+// returns the multiplicative correction to the fraction.
+double LentzStep(double aa, double *c, double *d) {
+    const double tiny = 1.0e-30;
+    *d = 1.0 + aa * *d;
+    if (std::fabs(*d) < tiny)
+        *d = tiny;
+    *c = 1.0 + aa / *c;
+    if (std::fabs(*c) < tiny)
+        *c = tiny;
+    *d = 1.0 / *d;
+    return *d * *c;
+}
+
+} // namespace
+
 QrlFlt BetaCf(QrlFlt a, QrlFlt b, QrlFlt x) {
     const int maxIterations = 100;
     const double eps = 3.0e-7, tiny = 1.0e-30;
@@ -258,26 +277,8 @@ QrlFlt BetaCf(QrlFlt a, QrlFlt b, QrlFlt x) {
     double h = d;
     for (int m = 1; m <= maxIterations; m++) {
         const int m2 = 2 * m;
-        // Even step.
-        double aa = m * (b - m) * x / ((qam + m2) * (a + m2));
-        d = 1.0 + aa * d;
-        if (std::fabs(d) < tiny)
-            d = tiny;
-        c = 1.0 + aa / c;
-        if (std::fabs(c) < tiny)
-            c = tiny;
-        d = 1.0 / d;
-        h *= d * c;
-        // Odd step.
-        aa = -(a + m) * (qab + m) * x / ((a + m2) * (qap + m2));
-        d = 1.0 + aa * d;
-        if (std::fabs(d) < tiny)
-            d = tiny;
-        c = 1.0 + aa / c;
-        if (std::fabs(c) < tiny)
-            c = tiny;
-        d = 1.0 / d;
-        const double del = d * c;
+        h *= LentzStep(m * (b - m) * x / ((qam + m2) * (a + m2)), &c, &d); // even term
+        const double del = LentzStep(-(a + m) * (qab + m) * x / ((a + m2) * (qap + m2)), &c, &d);
         h *= del;
         if (std::fabs(del - 1.0) < eps)
             return h;

@@ -12,6 +12,15 @@ int balanceHigh = 0;
 
 namespace {
 
+// Exchanges rows i and k of z over its first m columns.
+void SwapRows(double **z, int i, int k, int m) {
+    for (int j = 0; j < m; j++) {
+        const double s = z[i][j];
+        z[i][j] = z[k][j];
+        z[k][j] = s;
+    }
+}
+
 // Exchange step of the balancing: row and column j trade places with m.
 void SwapRowCol(double **a, int n, int j, int m, int k, int l, double *scale) {
     scale[m] = j;
@@ -189,6 +198,16 @@ void AccumulateTransforms(int n, int low, int high, double **a, const int *iwork
 
 namespace {
 
+// The first base x 0.01^k (k = 1, 2, ...) that adds nothing to base: the
+// divisor that replaces a zero one, just below the resolution of base.
+double NegligibleAgainst(double base) {
+    double t = base;
+    do
+        t = 0.01 * t;
+    while (base + t > base);
+    return t;
+}
+
 // Back-substitution for the vectors of the quasi-triangular form, then the
 // transformation back to the vectors of the Hessenberg input.
 void BackSubstitute(int n, int low, int high, double norm, double **h, const double *wr,
@@ -215,17 +234,8 @@ void BackSubstitute(int n, int low, int high, double norm, double **h, const dou
                 m = i;
                 if (wi[i] == 0.0) {
                     t = w;
-                    if (t == 0.0) {
-                        // A repeated root: perturb the divisor just below
-                        // the resolution of the matrix norm.
-                        const double tst1 = norm;
-                        t = tst1;
-                        double tst2;
-                        do {
-                            t = 0.01 * t;
-                            tst2 = norm + t;
-                        } while (tst2 > tst1);
-                    }
+                    if (t == 0.0) // a repeated root
+                        t = NegligibleAgainst(norm);
                     h[i][en] = -r / t;
                 } else {
                     x = h[i][i + 1];
@@ -281,16 +291,9 @@ void BackSubstitute(int n, int low, int high, double norm, double **h, const dou
                     y = h[i + 1][i];
                     double vr = (wr[i] - p) * (wr[i] - p) + wi[i] * wi[i] - q * q;
                     const double vi = (wr[i] - p) * 2.0 * q;
-                    if (vr == 0.0 && vi == 0.0) {
-                        const double tst1 = norm * (std::fabs(w) + std::fabs(q) + std::fabs(x) +
-                                                    std::fabs(y) + std::fabs(zz));
-                        vr = tst1;
-                        double tst2;
-                        do {
-                            vr = 0.01 * vr;
-                            tst2 = tst1 + vr;
-                        } while (tst2 > tst1);
-                    }
+                    if (vr == 0.0 && vi == 0.0)
+                        vr = NegligibleAgainst(norm * (std::fabs(w) + std::fabs(q) + std::fabs(x) +
+                                                       std::fabs(y) + std::fabs(zz)));
                     ComplexDivideParts(x * r - zz * ra + q * sa, x * s - zz * sa - q * ra, vr, vi,
                                        &h[i][na], &h[i][en]);
                     if (std::fabs(x) > std::fabs(zz) + std::fabs(q)) {
@@ -549,26 +552,13 @@ void UnbalanceVectors(int n, int low, int high, const double *scale, int m, doub
             for (int j = 0; j < m; j++)
                 z[i][j] *= s;
         }
-    for (int i = low - 1; i >= 0; i--) {
-        const int k = static_cast<int>(scale[i]);
-        if (k == i)
-            continue;
-        for (int j = 0; j < m; j++) {
-            const double s = z[i][j];
-            z[i][j] = z[k][j];
-            z[k][j] = s;
-        }
-    }
-    for (int i = high + 1; i < n; i++) {
-        const int k = static_cast<int>(scale[i]);
-        if (k == i)
-            continue;
-        for (int j = 0; j < m; j++) {
-            const double s = z[i][j];
-            z[i][j] = z[k][j];
-            z[k][j] = s;
-        }
-    }
+    // Undo the exchanges of the balancing, rows above the block first.
+    for (int i = low - 1; i >= 0; i--)
+        if (static_cast<int>(scale[i]) != i)
+            SwapRows(z, i, static_cast<int>(scale[i]), m);
+    for (int i = high + 1; i < n; i++)
+        if (static_cast<int>(scale[i]) != i)
+            SwapRows(z, i, static_cast<int>(scale[i]), m);
 }
 
 int EigenRealGeneral(int n, double **a, double *wr, double *wi, double **z, int *iwork,

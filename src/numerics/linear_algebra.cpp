@@ -47,15 +47,38 @@ double ComplexModulus(Complex z) {
     return y * std::sqrt(1.0 + q * q);
 }
 
-int LUDecompose(double **a, int n, double *scale, int *pivots, double *parity) {
+namespace {
+
+// The element operations of the real and complex decompositions, so that
+// one Crout decomposition, one substitution and one inversion serve both.
+double Magnitude(double x) { return std::fabs(x); }
+double Magnitude(Complex z) { return ComplexModulus(z); }
+bool IsZero(double x) { return x == 0.0; }
+bool IsZero(Complex z) { return z.re == 0.0 && z.im == 0.0; }
+double Minus(double a, double b) { return a - b; }
+Complex Minus(Complex a, Complex b) { return ComplexSubtract(a, b); }
+double Times(double a, double b) { return a * b; }
+Complex Times(Complex a, Complex b) { return ComplexMultiply(a, b); }
+double Over(double a, double b) { return a / b; }
+Complex Over(Complex a, Complex b) { return ComplexDivide(a, b); }
+void SetUnit(double *x, double value) { *x = value; }
+void SetUnit(Complex *z, double value) { *z = MakeComplex(value, 0.0); }
+// A zero pivot becomes this, so that the decomposition can finish.
+void SetTinyPivot(double *x) { *x = 1.0e-20; }
+void SetTinyPivot(Complex *z) { *z = MakeComplex(1.0e-20, 1.0e-20); }
+
+template <typename T>
+int CroutDecompose(T **a, int n, double *scale, int *pivots, double *parity, const char *routine) {
     double d = 1.0;
     for (int i = 0; i < n; i++) {
         double big = 0.0;
-        for (int j = 0; j < n; j++)
-            if (std::fabs(a[i][j]) > big)
-                big = std::fabs(a[i][j]);
+        for (int j = 0; j < n; j++) {
+            const double size = Magnitude(a[i][j]);
+            if (size > big)
+                big = size;
+        }
         if (big == 0.0) {
-            std::printf("singular matrix in routine LUDecompose");
+            std::printf("singular matrix in routine %s", routine);
             std::fflush(stdout);
             return 1;
         }
@@ -63,19 +86,19 @@ int LUDecompose(double **a, int n, double *scale, int *pivots, double *parity) {
     }
     for (int j = 0; j < n; j++) {
         for (int i = 0; i < j; i++) {
-            double sum = a[i][j];
+            T sum = a[i][j];
             for (int k = 0; k < i; k++)
-                sum -= a[i][k] * a[k][j];
+                sum = Minus(sum, Times(a[i][k], a[k][j]));
             a[i][j] = sum;
         }
         double big = 0.0;
         int p = j;
         for (int i = j; i < n; i++) {
-            double sum = a[i][j];
+            T sum = a[i][j];
             for (int k = 0; k < j; k++)
-                sum -= a[i][k] * a[k][j];
+                sum = Minus(sum, Times(a[i][k], a[k][j]));
             a[i][j] = sum;
-            const double size = scale[i] * std::fabs(sum);
+            const double size = scale[i] * Magnitude(sum);
             if (size >= big) { // ties go to the later row
                 big = size;
                 p = i;
@@ -83,7 +106,7 @@ int LUDecompose(double **a, int n, double *scale, int *pivots, double *parity) {
         }
         if (p != j) {
             for (int k = 0; k < n; k++) {
-                const double t = a[p][k];
+                const T t = a[p][k];
                 a[p][k] = a[j][k];
                 a[j][k] = t;
             }
@@ -91,12 +114,14 @@ int LUDecompose(double **a, int n, double *scale, int *pivots, double *parity) {
             scale[p] = scale[j];
         }
         pivots[j] = p;
-        if (a[j][j] == 0.0)
-            a[j][j] = 1.0e-20;
+        if (IsZero(a[j][j]))
+            SetTinyPivot(&a[j][j]);
         if (j != n - 1) {
-            const double r = 1.0 / a[j][j];
+            T one;
+            SetUnit(&one, 1.0);
+            const T r = Over(one, a[j][j]);
             for (int i = j + 1; i < n; i++)
-                a[i][j] *= r;
+                a[i][j] = Times(a[i][j], r);
         }
     }
     if (parity != nullptr)
@@ -104,136 +129,67 @@ int LUDecompose(double **a, int n, double *scale, int *pivots, double *parity) {
     return 0;
 }
 
-void LUSolve(double **lu, int n, const int *pivots, double *b) {
+template <typename T> void Substitute(T **lu, int n, const int *pivots, T *b) {
     int first = -1;
     for (int i = 0; i < n; i++) {
         const int p = pivots[i];
-        double s = b[p];
+        T s = b[p];
         b[p] = b[i];
         if (first >= 0) {
             for (int j = first; j < i; j++)
-                s -= lu[i][j] * b[j];
-        } else if (s != 0.0) {
-            first = i;
+                s = Minus(s, Times(lu[i][j], b[j]));
+        } else if (!IsZero(s)) {
+            first = i; // leading zeros of b need no work
         }
         b[i] = s;
     }
     for (int i = n - 1; i >= 0; i--) {
-        double s = b[i];
+        T s = b[i];
         for (int j = i + 1; j < n; j++)
-            s -= lu[i][j] * b[j];
-        b[i] = s / lu[i][i];
+            s = Minus(s, Times(lu[i][j], b[j]));
+        b[i] = Over(s, lu[i][i]);
     }
 }
 
-int InvertRealMatrix(double **a, int n, double *work, int *pivots, double **inverse) {
-    if (LUDecompose(a, n, work, pivots, nullptr) != 0)
+// column (n elements) holds the unit vectors in turn.
+template <typename T>
+int Invert(T **a, int n, double *scale, int *pivots, T **inverse, T *column, const char *routine) {
+    if (CroutDecompose(a, n, scale, pivots, nullptr, routine) != 0)
         return 1;
     for (int j = 0; j < n; j++) {
         for (int i = 0; i < n; i++)
-            work[i] = 0.0;
-        work[j] = 1.0;
-        LUSolve(a, n, pivots, work);
-        for (int i = 0; i < n; i++)
-            inverse[i][j] = work[i];
-    }
-    return 0;
-}
-
-int ComplexLUDecompose(Complex **a, int n, double *scale, int *pivots, double *parity) {
-    double d = 1.0;
-    for (int i = 0; i < n; i++) {
-        double big = 0.0;
-        for (int j = 0; j < n; j++) {
-            const double size = ComplexModulus(a[i][j]);
-            if (size > big)
-                big = size;
-        }
-        if (big == 0.0) {
-            std::printf("singular matrix in routine ComplexLUDecompose");
-            std::fflush(stdout);
-            return 1;
-        }
-        scale[i] = 1.0 / big;
-    }
-    for (int j = 0; j < n; j++) {
-        for (int i = 0; i < j; i++) {
-            Complex sum = a[i][j];
-            for (int k = 0; k < i; k++)
-                sum = ComplexSubtract(sum, ComplexMultiply(a[i][k], a[k][j]));
-            a[i][j] = sum;
-        }
-        double big = 0.0;
-        int p = j;
-        for (int i = j; i < n; i++) {
-            Complex sum = a[i][j];
-            for (int k = 0; k < j; k++)
-                sum = ComplexSubtract(sum, ComplexMultiply(a[i][k], a[k][j]));
-            a[i][j] = sum;
-            const double size = scale[i] * ComplexModulus(sum);
-            if (size >= big) {
-                big = size;
-                p = i;
-            }
-        }
-        if (p != j) {
-            for (int k = 0; k < n; k++) {
-                const Complex t = a[p][k];
-                a[p][k] = a[j][k];
-                a[j][k] = t;
-            }
-            d = -d;
-            scale[p] = scale[j];
-        }
-        pivots[j] = p;
-        if (a[j][j].re == 0.0 && a[j][j].im == 0.0)
-            a[j][j] = MakeComplex(1.0e-20, 1.0e-20);
-        if (j != n - 1) {
-            const Complex r = ComplexDivide(MakeComplex(1.0, 0.0), a[j][j]);
-            for (int i = j + 1; i < n; i++)
-                a[i][j] = ComplexMultiply(a[i][j], r);
-        }
-    }
-    if (parity != nullptr)
-        *parity = d;
-    return 0;
-}
-
-void ComplexLUSolve(Complex **lu, int n, const int *pivots, Complex *b) {
-    int first = -1;
-    for (int i = 0; i < n; i++) {
-        const int p = pivots[i];
-        Complex s = b[p];
-        b[p] = b[i];
-        if (first >= 0) {
-            for (int j = first; j < i; j++)
-                s = ComplexSubtract(s, ComplexMultiply(lu[i][j], b[j]));
-        } else if (s.re != 0.0 || s.im != 0.0) {
-            first = i;
-        }
-        b[i] = s;
-    }
-    for (int i = n - 1; i >= 0; i--) {
-        Complex s = b[i];
-        for (int j = i + 1; j < n; j++)
-            s = ComplexSubtract(s, ComplexMultiply(lu[i][j], b[j]));
-        b[i] = ComplexDivide(s, lu[i][i]);
-    }
-}
-
-int InvertComplexMatrix(Complex **a, int n, double *scale, int *pivots, Complex **inverse,
-                        Complex *column) {
-    if (ComplexLUDecompose(a, n, scale, pivots, nullptr) != 0)
-        return 1;
-    for (int j = 0; j < n; j++) {
-        for (int i = 0; i < n; i++)
-            column[i] = MakeComplex(0.0, 0.0);
-        column[j] = MakeComplex(1.0, 0.0);
-        ComplexLUSolve(a, n, pivots, column);
+            SetUnit(&column[i], (i == j) ? 1.0 : 0.0);
+        Substitute(a, n, pivots, column);
         for (int i = 0; i < n; i++)
             inverse[i][j] = column[i];
     }
     return 0;
+}
+
+} // namespace
+
+int LUDecompose(double **a, int n, double *scale, int *pivots, double *parity) {
+    return CroutDecompose(a, n, scale, pivots, parity, "LUDecompose");
+}
+
+void LUSolve(double **lu, int n, const int *pivots, double *b) { Substitute(lu, n, pivots, b); }
+
+int InvertRealMatrix(double **a, int n, double *work, int *pivots, double **inverse) {
+    // work serves first as the row scales, then as the columns.
+    return Invert(a, n, work, pivots, inverse, work, "LUDecompose");
+}
+
+int ComplexLUDecompose(Complex **a, int n, double *scale, int *pivots, double *parity) {
+    return CroutDecompose(a, n, scale, pivots, parity, "ComplexLUDecompose");
+}
+
+void ComplexLUSolve(Complex **lu, int n, const int *pivots, Complex *b) {
+    Substitute(lu, n, pivots, b);
+}
+
+int InvertComplexMatrix(Complex **a, int n, double *scale, int *pivots, Complex **inverse,
+                        Complex *column) {
+    return Invert(a, n, scale, pivots, inverse, column, "ComplexLUDecompose");
 }
 
 namespace {
@@ -284,8 +240,10 @@ void CopyRealMatrix(double **from, double **to, int n) {
             to[i][j] = from[i][j];
 }
 
-void MultiplySquareMatrices(int n, double **a, double **b, double **result) {
-    double **t = psdmatrix(n);
+namespace {
+
+// t = a b, k ascending; t must be neither a nor b.
+void ProductInto(int n, double **a, double **b, double **t) {
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++) {
             double sum = 0.0;
@@ -293,6 +251,13 @@ void MultiplySquareMatrices(int n, double **a, double **b, double **result) {
                 sum += a[i][k] * b[k][j];
             t[i][j] = sum;
         }
+}
+
+} // namespace
+
+void MultiplySquareMatrices(int n, double **a, double **b, double **result) {
+    double **t = psdmatrix(n);
+    ProductInto(n, a, b, t);
     CopyRealMatrix(t, result, n);
     FreeSquareMatrix(t);
 }
@@ -314,13 +279,7 @@ int RaiseMatrixPower(int n, double **base, int power, double **result) {
     double **next = psdmatrix(n);
     CopyRealMatrix(base, acc, n);
     for (int p = 1; p < power; p++) {
-        for (int i = 0; i < n; i++)
-            for (int j = 0; j < n; j++) {
-                double sum = 0.0;
-                for (int k = 0; k < n; k++)
-                    sum += acc[i][k] * base[k][j];
-                next[i][j] = sum;
-            }
+        ProductInto(n, acc, base, next);
         double **swap = acc;
         acc = next;
         next = swap;
