@@ -100,7 +100,9 @@ TEST(GammaCategoryRates, RefusesWhatItCannotCompute) {
 }
 
 TEST(BetaCategoryValues, AgainstScipy) {
-    for (const auto &row : ReadReferenceTable("numerics/data/beta_categories.txt")) {
+    const auto rows = ReadReferenceTable("numerics/data/beta_categories.txt");
+    ASSERT_GE(rows.size(), 7u);
+    for (const auto &row : rows) {
         const int K = static_cast<int>(row[2]);
         double values[maxRateCategories];
         BetaCategoryValues(row[0], row[1], values, K);
@@ -133,7 +135,9 @@ TEST(AdgammaCategoryMatrix, TwoCategoriesClosedForm) {
 }
 
 TEST(AdgammaCategoryMatrix, AgainstScipy) {
-    for (const auto &row : ReadReferenceTable("numerics/data/adgamma_matrix.txt")) {
+    const auto rows = ReadReferenceTable("numerics/data/adgamma_matrix.txt");
+    ASSERT_GE(rows.size(), 20u);
+    for (const auto &row : rows) {
         const int K = static_cast<int>(row[0]);
         std::vector<double> m(K * K);
         ASSERT_EQ(AdgammaCategoryMatrix(m.data(), row[1], K), 0);
