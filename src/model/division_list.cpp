@@ -14,13 +14,6 @@ int listSawComma = 0;
 
 namespace {
 
-// The division count as an index bound, whatever the partition code left.
-int ActiveDivisionBound() {
-    if (numActiveDivisions < 0)
-        return 0;
-    return numActiveDivisions > MAX_DIVISIONS ? MAX_DIVISIONS : numActiveDivisions;
-}
-
 void MarkRange(int *flags, int from, int to) {
     for (int division = from; division <= to; division++)
         flags[division - 1] = 1;
@@ -57,6 +50,12 @@ int ReadListNumber(const char *token, int *flags) {
 }
 
 } // namespace
+
+int ActiveDivisionBound() {
+    if (numActiveDivisions < 0)
+        return 0;
+    return numActiveDivisions > MAX_DIVISIONS ? MAX_DIVISIONS : numActiveDivisions;
+}
 
 int CountApplytoParts() {
     int count = 0;

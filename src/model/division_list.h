@@ -14,6 +14,10 @@ extern int listFrom;     // pending 1-based division, -1 for none
 extern int listSawDash;  // 1 while a range a-b is open
 extern int listSawComma; // 1 after a "," until the next number is taken
 
+// numActiveDivisions held to 0 to MAX_DIVISIONS, as a bound for indexing
+// the division arrays whatever the partition code left.
+int ActiveDivisionBound();
+
 // Number of divisions 1 to numActiveDivisions marked in applytoParts.
 int CountApplytoParts();
 

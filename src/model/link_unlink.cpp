@@ -13,12 +13,6 @@ int tempLinkParts[MAX_DIVISIONS];
 
 namespace {
 
-int ActiveDivisions() {
-    if (numActiveDivisions < 0)
-        return 0;
-    return numActiveDivisions > MAX_DIVISIONS ? MAX_DIVISIONS : numActiveDivisions;
-}
-
 int KindOfLinkName(const char *parmName) {
     for (int k = 0; k < NUM_PARAM_KINDS; k++)
         if (paramKindLinkNames[k] != nullptr && std::strcmp(paramKindLinkNames[k], parmName) == 0)
@@ -58,7 +52,7 @@ int DoLinkUnlinkParm(const char *parmName, const char *token) {
         int kind = KindOfLinkName(parmName);
         if (kind < 0)
             return 1;
-        for (int d = 0; d < ActiveDivisions(); d++)
+        for (int d = 0; d < ActiveDivisionBound(); d++)
             tempLinkTable[kind][d] = tempLinkParts[d];
         expectedTokens = TokenBit(TOK_SEMICOLON) | TokenBit(TOK_PARAMETER);
     }
@@ -69,13 +63,13 @@ int DoLink() {
     PrintMessage("%s   Linking\n", messageIndent);
     for (int k = 0; k < NUM_PARAM_KINDS; k++) {
         int anyMarked = 0;
-        for (int d = 0; d < ActiveDivisions(); d++)
+        for (int d = 0; d < ActiveDivisionBound(); d++)
             if (tempLinkTable[k][d] == 1)
                 anyMarked = 1;
         if (anyMarked == 0)
             continue;
         linkCounter++;
-        for (int d = 0; d < ActiveDivisions(); d++)
+        for (int d = 0; d < ActiveDivisionBound(); d++)
             if (tempLinkTable[k][d] == 1)
                 linkTable[k][d] = linkCounter;
     }
@@ -86,7 +80,7 @@ int DoLink() {
 int DoUnlink() {
     PrintMessage("%s   Unlinking\n", messageIndent);
     for (int k = 0; k < NUM_PARAM_KINDS; k++)
-        for (int d = 0; d < ActiveDivisions(); d++)
+        for (int d = 0; d < ActiveDivisionBound(); d++)
             if (tempLinkTable[k][d] == 1)
                 linkTable[k][d] = ++linkCounter;
     ClearTempLinkTable();

@@ -94,8 +94,7 @@ void ApplyOption(const LsetOption &option, const char *word, int number) {
     int listed = CountApplytoParts();
     int namePartition = listed != 0 || numActiveDivisions != 1;
     int anySet = 0;
-    int divisions = numActiveDivisions > MAX_DIVISIONS ? MAX_DIVISIONS : numActiveDivisions;
-    for (int d = 0; d < divisions; d++) {
+    for (int d = 0; d < ActiveDivisionBound(); d++) {
         if (listed != 0 && applytoParts[d] != 1)
             continue;
         DivisionModel &m = divisionModels[d];

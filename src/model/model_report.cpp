@@ -4,6 +4,7 @@
 
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
+#include "model/division_list.h"
 #include "model/division_model.h"
 #include "model/link_table.h"
 #include "model/param_numbers.h"
@@ -15,12 +16,6 @@ using M = DivisionModel;
 const char *const mi = messageIndent; // every line starts with the indentation
 
 int Is(const char *word, const char *value) { return std::strcmp(word, value) == 0; }
-
-int Divisions() {
-    if (numActiveDivisions < 0)
-        return 0;
-    return numActiveDivisions > MAX_DIVISIONS ? MAX_DIVISIONS : numActiveDivisions;
-}
 
 int IsNucleotide(const M &m) { return m.dataType == DATA_DNA || m.dataType == DATA_RNA; }
 
@@ -627,7 +622,7 @@ int PrintModelSettings() {
         PrintMessage("%s   Problem setting up default links\n", mi);
         return 1;
     }
-    int divisions = Divisions();
+    int divisions = ActiveDivisionBound();
     PrintMessage("%s   Model settings:\n\n", mi);
     for (int d = 0; d < divisions; d++) {
         PrintDivision(d);

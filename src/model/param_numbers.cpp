@@ -1,6 +1,6 @@
 #include "model/param_numbers.h"
 
-#include "interpreter/matrix_storage.h"
+#include "model/division_list.h"
 #include "model/model_sameness.h"
 
 int paramNumbers[NUM_PARAM_KINDS][MAX_DIVISIONS];
@@ -72,9 +72,7 @@ void Renumber(int divisions) {
 } // namespace
 
 int AssignParamNumbers() {
-    int divisions = numActiveDivisions < 0 ? 0 : numActiveDivisions;
-    if (divisions > MAX_DIVISIONS)
-        divisions = MAX_DIVISIONS;
+    int divisions = ActiveDivisionBound();
 
     for (auto &row : paramNumbers)
         for (int &number : row)
