@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "lset_support.h"
 #include "model/model_report.h"
@@ -142,6 +145,164 @@ TEST_F(Showmodel, AminoAcidMixture) {
                          "                         Cprev, Vt, and Blossum models have equal prior probability\n"));
     divisionModels[0].aamodelprMixed[9] = -1.0;
     EXPECT_TRUE(Contains(Report(), "Cprev, Vt, and Blossum models have unequal prior probability\n"));
+}
+
+// The table and the parameter blocks of one division for each group of
+// kinds: every row label, in row order, and the prior lines of the kinds
+// that the defaults above do not reach.
+TEST_F(Showmodel, EveryKindHasItsRowAndBlock) {
+    using Setup = std::function<void(DivisionModel &)>;
+    auto set = [](char(DivisionModel::*field)[MODEL_WORD_SIZE], const char *word) {
+        return [field, word](DivisionModel &m) { std::snprintf(m.*field, MODEL_WORD_SIZE, "%s", word); };
+    };
+    auto both = [](Setup a, Setup b) {
+        return [a, b](DivisionModel &m) {
+            a(m);
+            b(m);
+        };
+    };
+    const Setup clock = set(&DivisionModel::brlenspr, "Clock");
+    struct Case {
+        const char *scenario;
+        int dataType;
+        Setup setup;
+        const char *rows;
+        std::vector<const char *> blocks;
+    } cases[] = {
+        {"nst 2 with invariable sites and gamma",
+         DATA_DNA,
+         both(set(&DivisionModel::nst, "2"), set(&DivisionModel::rates, "Invgamma")),
+         "      Tratio           1\n"
+         "      Statefreq        2\n"
+         "      Shape            3\n"
+         "      Pinvar           4\n"
+         "      Topology         5\n"
+         "      Brlens           6\n",
+         {"      1 --  Parameter  = Tratio\n"
+          "            Prior      = Beta(1.00,1.00)\n",
+          "      4 --  Parameter  = Pinvar\n"
+          "            Prior      = Uniform(0.00,1.00)\n"}},
+        {"nst 6 with adjacent-site correlation and covarion",
+         DATA_DNA,
+         both(both(set(&DivisionModel::nst, "6"), set(&DivisionModel::rates, "Adgamma")),
+              set(&DivisionModel::covarion, "Yes")),
+         "      Revmat           1\n"
+         "      Statefreq        2\n"
+         "      Shape            3\n"
+         "      Correlation      4\n"
+         "      Switchrates      5\n"
+         "      Topology         6\n"
+         "      Brlens           7\n",
+         {"      1 --  Parameter  = Revmat\n"
+          "            Prior      = Dirichlet(1.00,1.00,1.00,1.00,1.00,1.00)\n",
+          "      4 --  Parameter  = Correlation\n"
+          "            Prior      = Uniform(-1.00,1.00)\n",
+          "      5 --  Parameter  = Switchrates\n"
+          "            Prior      = Uniform(0.00,100.00)\n"}},
+        {"codon model with M10 omega classes",
+         DATA_DNA,
+         both(set(&DivisionModel::nucmodel, "Codon"), set(&DivisionModel::omegavar, "M10")),
+         "      Omega            1\n"
+         "      Statefreq        2\n"
+         "      Topology         3\n"
+         "      Brlens           4\n",
+         {"      1 --  Parameter  = Omega\n"
+          "                         With probability pi(1), omega is drawn from a Beta(alpha1,beta1) \n"
+          "                         distribution and with probability pi(2), omega is drawn from\n"
+          "                         a Gamma(alpha2,beta2) distribution.\n"
+          "                         The parameters of the beta distribution each follow \n"
+          "                         independent Uniform(0.00,20.00) priors\n"
+          "                         The parameters of the gamma distribution each follow  \n"
+          "                         independent Uniform(0.00,20.00) priors\n"
+          "                         Dirichlet(1.00,1.00) on pi(1) and pi(2)\n"
+          "      2 --  Parameter  = Statefreq\n"}},
+        {"birth-death clock",
+         DATA_DNA,
+         both(clock, set(&DivisionModel::clockpr, "Birthdeath")),
+         "      Statefreq        1\n"
+         "      Topology         2\n"
+         "      Brlens           3\n"
+         "      Speciationrate   4\n"
+         "      Extinctionrate   5\n",
+         {"      3 --  Parameter  = Brlens\n"
+          "            Prior      = Branch lengths are Clock:Birthdeath\n",
+          "      4 --  Parameter  = Speciationrate\n"
+          "            Prior      = Uniform(0.00,10.00)\n"
+          "      5 --  Parameter  = Extinctionrate\n"
+          "            Prior      = Uniform(0.00,10.00)\n"}},
+        {"coalescent clock",
+         DATA_DNA,
+         both(clock, set(&DivisionModel::clockpr, "Coalescence")),
+         "      Statefreq        1\n"
+         "      Topology         2\n"
+         "      Brlens           3\n"
+         "      Theta            4\n"
+         "      Growthrate       5\n",
+         {"      4 --  Parameter  = Theta\n"
+          "            Prior      = Uniform(0.00,10.00)\n"
+          "      5 --  Parameter  = Growthrate\n"
+          "            Prior      = Fixed(0.00)\n"}},
+        {"mixture of amino-acid models",
+         DATA_PROTEIN,
+         set(&DivisionModel::aamodelpr, "Mixed"),
+         "      Statefreq        1\n"
+         "      Topology         2\n"
+         "      Brlens           3\n"
+         "      Aamodel          4\n",
+         {"      4 --  Parameter  = Aamodel\n"}},
+        {"Brownian motion",
+         DATA_CONTINUOUS,
+         [](DivisionModel &) {},
+         "      Topology         1\n"
+         "      Brlens           2\n"
+         "      Brownian corr.   3\n"
+         "      Brownian sigma   4\n",
+         {"      3 --  Parameter  = Browncorr\n"
+          "            Prior      = Fixed(0.00)\n"
+          "      4 --  Parameter  = Brownscale\n"
+          "            Prior      = Gamma Mean=<char. ave.> Var=10.00\n"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.scenario);
+        modeltest::SetDivisions({c.dataType});
+        c.setup(divisionModels[0]);
+        divisionModels[0].dataStateCount = GetDataStateCount(0);
+        std::string report = Report();
+        const std::string rule = "      ------------------\n";
+        std::string table = std::string("   Active parameters: \n\n      Parameters\n") + rule + c.rows + rule + "\n";
+        EXPECT_TRUE(Contains(report, table)) << report;
+        for (const char *block : c.blocks)
+            EXPECT_TRUE(Contains(report, block)) << report;
+    }
+}
+
+TEST_F(Showmodel, M10AndUserFrequencyLines) {
+    modeltest::SetDivisions({DATA_DNA});
+    Type("lset nucmodel=codon omegavar=m10;");
+    std::string lines = DivisionLines(Report());
+    EXPECT_TRUE(Contains(lines, "         Nst       = 1\n"
+                                "                     Nonsynonymous/synonymous rate ratio for purifying \n"
+                                "                     selection (class 1) has a Beta(alpha1,beta1) on the \n"
+                                "                     interval (0,1). Nonsynonymous/synonymous rate ratio \n"
+                                "                     for positive selection (class 2) has an offset \n"
+                                "                     Gamma(alpha2,beta2) on the interval (1,Infinity).\n"
+                                "         Code      = Universal\n"
+                                "         Omegavar  = M10\n"))
+        << lines;
+
+    // A protein division with equal-input frequencies reads the frequency
+    // prior as the other types do.
+    modeltest::SetDivisions({DATA_PROTEIN});
+    Type("lset aamodel=equalin;");
+    DivisionModel &m = divisionModels[0];
+    std::strcpy(m.statefreqpr, "Fixed");
+    std::strcpy(m.statefreqprFixedType, "User");
+    std::string report = Report();
+    EXPECT_TRUE(Contains(report, "         Aamodel   = Equalin\n")) << report;
+    EXPECT_TRUE(Contains(report, "                     State frequencies have been fixed by the user\n")) << report;
+    EXPECT_TRUE(Contains(report, "      1 --  Parameter  = Statefreq\n"
+                                 "            Prior      = Fixed (user-specified)\n"))
+        << report;
 }
 
 TEST_F(Showmodel, NeedsAMatrix) {
