@@ -318,7 +318,7 @@ int ReadPriorWord(const PriorOption &option, const char *token) {
         return 1;
     ClearPriorArgCounts();
     minusPending = 0;
-    for (int d = 0; d < PriorDivisionBound(); d++) {
+    for (int d = 0; d < ActiveDivisionBound(); d++) {
         if (IsPriorTarget(d, option.dataTypes) == 0)
             continue;
         DivisionModel &m = divisionModels[d];
@@ -344,7 +344,7 @@ int ReadPriorValue(const PriorOption &option, const char *token) {
     // With no division to take it the number is dropped and the list cannot
     // go on, so the "," or ")" after it is refused.
     int next = TokenBit(TOK_NUMBER);
-    for (int d = 0; d < PriorDivisionBound(); d++) {
+    for (int d = 0; d < ActiveDivisionBound(); d++) {
         if (IsPriorTarget(d, option.dataTypes) == 0)
             continue;
         DivisionModel &m = divisionModels[d];
@@ -413,7 +413,7 @@ int ReadRevmatprToken(const char *token) {
             return 1;
         }
         CopyPriorWord(optionWord, word);
-        for (int d = 0; d < PriorDivisionBound(); d++) {
+        for (int d = 0; d < ActiveDivisionBound(); d++) {
             if (IsPriorTarget(d, NUCLEOTIDE) == 0)
                 continue;
             CopyPriorWord(divisionModels[d].revmatpr, word);
@@ -450,7 +450,7 @@ int ReadRevmatprToken(const char *token) {
         QrlFlt rates[NUM_REVMAT_RATES];
         for (int i = 0; i < NUM_REVMAT_RATES; i++)
             rates[i] = pendingCount == 1 ? revmatPending[0] * SIXTH_OF_ONE_RATE : revmatPending[i];
-        for (int d = 0; d < PriorDivisionBound(); d++) {
+        for (int d = 0; d < ActiveDivisionBound(); d++) {
             if (IsPriorTarget(d, NUCLEOTIDE) == 0)
                 continue;
             DivisionModel &m = divisionModels[d];
@@ -530,7 +530,7 @@ int ReadStatefreqName(const char *token) {
                             : CompareNames(token, "Empirical") != 0 ? "Empirical"
                                                                     : nullptr;
     if (fixedType != nullptr) {
-        for (int d = 0; d < PriorDivisionBound(); d++)
+        for (int d = 0; d < ActiveDivisionBound(); d++)
             if (IsPriorTarget(d, STATEFREQ_TYPES) == 1)
                 CopyPriorWord(divisionModels[d].statefreqprFixedType, fixedType);
         expectedTokens = TokenBit(TOK_RPAREN);
@@ -542,7 +542,7 @@ int ReadStatefreqName(const char *token) {
         return 1;
     }
     CopyPriorWord(optionWord, word);
-    for (int d = 0; d < PriorDivisionBound(); d++)
+    for (int d = 0; d < ActiveDivisionBound(); d++)
         if (IsPriorTarget(d, STATEFREQ_TYPES) == 1)
             CopyPriorWord(divisionModels[d].statefreqpr, word);
     ClearPriorArgCounts();
@@ -585,7 +585,7 @@ int ReadStatefreqprToken(const char *token) {
         return 0;
     }
     if (IsTokenKind(TOK_RPAREN)) {
-        for (int d = 0; d < PriorDivisionBound(); d++)
+        for (int d = 0; d < ActiveDivisionBound(); d++)
             if (IsPriorTarget(d, STATEFREQ_TYPES) == 1 && CommitStatefreqs(d) != 0)
                 return 1;
         expectedTokens = AFTER_PRIOR_OPTION;
@@ -602,7 +602,7 @@ int ReadSymdirihyperprToken(const char *token) {
             expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_NAME);
             return 0;
         }
-        for (int d = 0; d < PriorDivisionBound(); d++) {
+        for (int d = 0; d < ActiveDivisionBound(); d++) {
             if (IsPriorTarget(d, option.dataTypes) == 0)
                 continue;
             DivisionModel &m = divisionModels[d];
@@ -637,7 +637,7 @@ int ReadRateprToken(const char *token) {
         }
         int variable = IsWord(word, "Variable");
         ClearPriorArgCounts();
-        for (int d = 0; d < PriorDivisionBound(); d++) {
+        for (int d = 0; d < ActiveDivisionBound(); d++) {
             if (IsPriorTarget(d, RATEPR_TYPES) == 0)
                 continue;
             DivisionModel &m = divisionModels[d];
@@ -664,9 +664,9 @@ int ReadRateprToken(const char *token) {
         if (ReadPriorNumber(token, &x) != 0)
             return 1;
         int d = 0;
-        while (d < PriorDivisionBound() && (IsListed(d) == 0 || prsetArgCount[d] == 1))
+        while (d < ActiveDivisionBound() && (IsListed(d) == 0 || prsetArgCount[d] == 1))
             d++;
-        if (d == PriorDivisionBound()) {
+        if (d == ActiveDivisionBound()) {
             PrintMessage("%s   Could not find first ratemultiplier partition\n", messageIndent);
             return 1;
         }
@@ -677,7 +677,7 @@ int ReadRateprToken(const char *token) {
         divisionModels[d].rateprDirichlet = x;
         prsetArgCount[d] = 1;
         int more = 0;
-        for (int e = d + 1; e < PriorDivisionBound(); e++)
+        for (int e = d + 1; e < ActiveDivisionBound(); e++)
             if (IsListed(e) == 1 && prsetArgCount[e] == 0)
                 more = 1;
         expectedTokens = TokenBit(more ? TOK_COMMA : TOK_RPAREN);
@@ -685,7 +685,7 @@ int ReadRateprToken(const char *token) {
     }
     if (IsTokenKind(TOK_RPAREN)) {
         int given = 0;
-        for (int d = 0; d < PriorDivisionBound(); d++) {
+        for (int d = 0; d < ActiveDivisionBound(); d++) {
             if (prsetArgCount[d] != 1)
                 continue;
             if (given == 0)
@@ -702,7 +702,7 @@ int ReadRateprToken(const char *token) {
             if (given > 1)
                 PrintMessage("s");
             int k = 0;
-            for (int d = 0; d < PriorDivisionBound(); d++) {
+            for (int d = 0; d < ActiveDivisionBound(); d++) {
                 if (prsetArgCount[d] != 1)
                     continue;
                 k++;
@@ -743,7 +743,7 @@ int ReadAamodelName(const char *token) {
         PrintMessage("%s   Invalid amino acid model\n", messageIndent);
         return 1;
     }
-    for (int d = 0; d < PriorDivisionBound(); d++) {
+    for (int d = 0; d < ActiveDivisionBound(); d++) {
         if (IsPriorTarget(d, PROTEIN) == 0)
             continue;
         DivisionModel &m = divisionModels[d];
@@ -776,7 +776,7 @@ int ReadAamodelprName(const char *token) {
         }
         aa.wordRead = 1;
         aa.wordFixed = IsWord(word, "Fixed");
-        for (int d = 0; d < PriorDivisionBound(); d++) {
+        for (int d = 0; d < ActiveDivisionBound(); d++) {
             if (IsPriorTarget(d, PROTEIN) == 0)
                 continue;
             CopyPriorWord(divisionModels[d].aamodelpr, word);
@@ -857,7 +857,7 @@ int ReadAamodelprToken(const char *token) {
                 PrintMessage("%s   Too few arguments in Aamodelpr\n", messageIndent);
                 return 1;
             }
-            for (int d = 0; d < PriorDivisionBound(); d++) {
+            for (int d = 0; d < ActiveDivisionBound(); d++) {
                 if (IsPriorTarget(d, PROTEIN) == 0)
                     continue;
                 DivisionModel &m = divisionModels[d];
@@ -894,12 +894,6 @@ const PrsetGrammar ownGrammars[] = {
 
 int IsTokenKind(int kind) { return expectedTokens == TokenBit(kind); }
 
-int PriorDivisionBound() {
-    if (numActiveDivisions < 0)
-        return 0;
-    return numActiveDivisions > MAX_DIVISIONS ? MAX_DIVISIONS : numActiveDivisions;
-}
-
 void ClearPriorArgCounts() {
     for (int &count : prsetArgCount)
         count = 0;
@@ -908,7 +902,7 @@ void ClearPriorArgCounts() {
 void CopyPriorWord(char *field, const char *word) { std::snprintf(field, MODEL_WORD_SIZE, "%s", word); }
 
 int IsPriorTarget(int d, int dataTypes) {
-    if (d < 0 || d >= PriorDivisionBound() || IsListed(d) == 0)
+    if (d < 0 || d >= ActiveDivisionBound() || IsListed(d) == 0)
         return 0;
     if (dataTypes == PRIOR_ANY_TYPE)
         return 1;

@@ -60,7 +60,6 @@ struct PriorOption {
 
 // Helpers shared by the option grammars of both files.
 int IsTokenKind(int kind);           // 1 when expectedTokens is that kind alone
-int PriorDivisionBound();            // numActiveDivisions as an index bound
 void ClearPriorArgCounts();
 void CopyPriorWord(char *field, const char *word);  // into a MODEL_WORD_SIZE field
 

@@ -162,7 +162,7 @@ int ReadTopologyWord(const char *token) {
     }
     topologyAwaitsWord = 0;
     int constrained = std::strcmp(word, "Constraints") == 0;
-    for (int d = 0; d < PriorDivisionBound(); d++) {
+    for (int d = 0; d < ActiveDivisionBound(); d++) {
         if (IsPriorTarget(d, PRIOR_ANY_TYPE) == 0)
             continue;
         DivisionModel &m = divisionModels[d];
@@ -187,7 +187,7 @@ int CloseConstraintList() {
         chosen += prsetArgCount[k] == 1;
     // An empty list is stored before it is refused, so that the count
     // agrees with the flags that the word has already cleared.
-    for (int d = 0; d < PriorDivisionBound(); d++) {
+    for (int d = 0; d < ActiveDivisionBound(); d++) {
         if (IsPriorTarget(d, PRIOR_ANY_TYPE) == 0)
             continue;
         DivisionModel &m = divisionModels[d];
@@ -216,7 +216,7 @@ int ReadBrlensFamily(const char *token) {
     }
     brlensAwaitsWord = 0;
     CopyPriorWord(brlensFamily, word);
-    for (int d = 0; d < PriorDivisionBound(); d++)
+    for (int d = 0; d < ActiveDivisionBound(); d++)
         if (IsPriorTarget(d, PRIOR_ANY_TYPE) == 1)
             CopyPriorWord(divisionModels[d].brlenspr, word);
     expectedTokens = TokenBit(TOK_COLON);
@@ -242,7 +242,7 @@ int ReadBrlensSubword(const char *token) {
         return 1;
     }
     ClearPriorArgCounts();
-    for (int d = 0; d < PriorDivisionBound(); d++) {
+    for (int d = 0; d < ActiveDivisionBound(); d++) {
         if (IsPriorTarget(d, PRIOR_ANY_TYPE) == 0)
             continue;
         DivisionModel &m = divisionModels[d];
@@ -322,7 +322,7 @@ int ReadSampleprobToken(const char *token) {
         PrintMessage("%s   Invalid Sampleprob argument (should be between 0 and 1)\n", messageIndent);
         return 1;
     }
-    for (int d = 0; d < PriorDivisionBound(); d++) {
+    for (int d = 0; d < ActiveDivisionBound(); d++) {
         if (IsPriorTarget(d, PRIOR_ANY_TYPE) == 0)
             continue;
         divisionModels[d].sampleprob = x;
