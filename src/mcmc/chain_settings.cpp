@@ -59,6 +59,27 @@ constexpr int AFTER_VALUE = (1 << TOK_SEMICOLON) | (1 << TOK_PARAMETER);
 
 int Got(int kind) { return expectedTokens == TokenBit(kind); }
 
+// "=" asks for the value, of the given kind; true only when the token is that
+// value. Otherwise *result is what the handler returns: 0 after "=", else 1.
+bool IsValueToken(int kind, int *result) {
+    *result = 1;
+    if (Got(TOK_EQUALS)) {
+        expectedTokens = TokenBit(kind);
+        *result = 0;
+        return false;
+    }
+    return Got(kind);
+}
+
+// The option's value list picks the canonical word; refusal follows the
+// matcher's own message.
+int MatchValue(const char *token, char *value, const char *refusal) {
+    if (MatchArgument(token, value) == 0)
+        return 0;
+    PrintMessage(refusal, messageIndent);
+    return 1;
+}
+
 // Whole numbers only: a token of digits and dots such as "1.5" or "1.2.3"
 // must not be read as its leading digits.
 int ReadWholeNumber(const char *token, int *value) {
@@ -114,12 +135,9 @@ const WholeOption wholeOptions[] = {
 };
 
 int SetWholeOption(const WholeOption &option, const char *token) {
-    if (Got(TOK_EQUALS)) {
-        expectedTokens = TokenBit(TOK_NUMBER);
-        return 0;
-    }
-    if (!Got(TOK_NUMBER))
-        return 1;
+    int result = 0;
+    if (!IsValueToken(TOK_NUMBER, &result))
+        return result;
     int value = 0;
     if (ReadWholeNumber(token, &value) == 1)
         return 1;
@@ -138,12 +156,9 @@ int SetWholeOption(const WholeOption &option, const char *token) {
 }
 
 int SetSeed(const char *token) {
-    if (Got(TOK_EQUALS)) {
-        expectedTokens = TokenBit(TOK_NUMBER);
-        return 0;
-    }
-    if (!Got(TOK_NUMBER))
-        return 1;
+    int result = 0;
+    if (!IsValueToken(TOK_NUMBER, &result))
+        return result;
     int value = 0;
     if (ReadWholeNumber(token, &value) == 1)
         return 1;
@@ -160,12 +175,9 @@ int SetSeed(const char *token) {
 }
 
 int SetFilename(const char *token) {
-    if (Got(TOK_EQUALS)) {
-        expectedTokens = TokenBit(TOK_NAME);
-        return 0;
-    }
-    if (!Got(TOK_NAME))
-        return 1;
+    int result = 0;
+    if (!IsValueToken(TOK_NAME, &result))
+        return result;
     // The field must still hold the stem with the longest suffix of a run.
     if (CopyToField(mcmcSettings.filename, MAX_CHAIN_STEM_LENGTH + 1, token, "chain output file name") == 1)
         return 1;
@@ -175,17 +187,12 @@ int SetFilename(const char *token) {
 }
 
 int SetStartingtree(const char *token) {
-    if (Got(TOK_EQUALS)) {
-        expectedTokens = TokenBit(TOK_NAME);
-        return 0;
-    }
-    if (!Got(TOK_NAME))
-        return 1;
+    int result = 0;
+    if (!IsValueToken(TOK_NAME, &result))
+        return result;
     char value[MATCHED_VALUE_SIZE];
-    if (MatchArgument(token, value) == 1) {
-        PrintMessage("%s   Invalid starting tree argument\n", messageIndent);
+    if (MatchValue(token, value, "%s   Invalid starting tree argument\n") == 1)
         return 1;
-    }
     std::strcpy(mcmcSettings.startingtree, value);
     PrintMessage("%s   Setting starting tree to \"%s\"\n", messageIndent, mcmcSettings.startingtree);
     expectedTokens = AFTER_VALUE;
@@ -193,17 +200,12 @@ int SetStartingtree(const char *token) {
 }
 
 int SetSavebrlens(const char *token) {
-    if (Got(TOK_EQUALS)) {
-        expectedTokens = TokenBit(TOK_NAME);
-        return 0;
-    }
-    if (!Got(TOK_NAME))
-        return 1;
+    int result = 0;
+    if (!IsValueToken(TOK_NAME, &result))
+        return result;
     char value[MATCHED_VALUE_SIZE];
-    if (MatchArgument(token, value) == 1) {
-        PrintMessage("%s   Invalid argument for saving branch lengths\n", messageIndent);
+    if (MatchValue(token, value, "%s   Invalid argument for saving branch lengths\n") == 1)
         return 1;
-    }
     if (std::strcmp(value, "Yes") == 0) {
         mcmcSettings.savebrlens = 1;
         PrintMessage("%s   Setting program to save branch length information\n", messageIndent);
