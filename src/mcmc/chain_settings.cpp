@@ -260,6 +260,10 @@ int SetTemp(const char *token) {
     return 1;
 }
 
+// The numbers of a Reweight list wait here until ")" has checked them all, so
+// a list the parser cuts short leaves the settings as they were.
+double pendingReweight[3];
+
 int FailReweight(const char *message) {
     if (message != nullptr)
         PrintMessage(message, messageIndent);
@@ -275,7 +279,7 @@ int SetReweightNumber(const char *token) {
     double value = 0.0;
     if (ReadRealNumber(token, &value) == 1)
         return FailReweight(nullptr);
-    double *reweight = mcmcSettings.reweight;
+    double *reweight = pendingReweight;
     reweight[reweightItem] = value;
     if (reweightItem < 2 && (value < 0.0 || value > 100.0))
         return FailReweight("%s   The reweighting parameter must be between 0 and 100\n");
@@ -297,6 +301,8 @@ int SetReweight(const char *token) {
     }
     if (Got(TOK_LPAREN)) {
         reweightItem = 0;
+        // Two numbers keep the increment in force.
+        std::memcpy(pendingReweight, mcmcSettings.reweight, sizeof(pendingReweight));
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
@@ -307,9 +313,10 @@ int SetReweight(const char *token) {
         return 0;
     }
     if (Got(TOK_RPAREN)) {
-        const double *reweight = mcmcSettings.reweight;
+        const double *reweight = pendingReweight;
         if (reweight[0] >= 100.0)
             return FailReweight("%s   Cannot decrease weight of all characters\n");
+        std::memcpy(mcmcSettings.reweight, pendingReweight, sizeof(pendingReweight));
         PrintMessage("%s   Setting reweighting parameter to (%1.2lf v, %1.2lf ^) increment = %1.2lf\n",
                      messageIndent, reweight[0], reweight[1], reweight[2]);
         expectedTokens = AFTER_VALUE;

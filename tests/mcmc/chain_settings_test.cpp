@@ -182,6 +182,14 @@ TEST_F(ChainSettings, HeatsFollowTheHeatingFormulaOrTheList) {
     Type("mcmcp temp=(1.0,0.9);");
     EXPECT_EQ(GetChainHeat(1), 0.9);
     EXPECT_EQ(GetChainHeat(2), 0.3);
+    // Once a list is in force, a single number opens a new list: it becomes
+    // the first heat and the line wants "," or ")" after it.
+    std::string output;
+    EXPECT_EQ(Type("mcmcp temp=0.5;", &output), 1);
+    EXPECT_EQ(output, "   Expecting  , or )\n");
+    EXPECT_EQ(mcmcSettings.useTempList, 1);
+    EXPECT_EQ(GetChainHeat(0), 0.5);
+    EXPECT_EQ(GetChainHeat(1), 0.9);
 }
 
 TEST_F(ChainSettings, AHeatListHoldsAtMost256Heats) {
@@ -226,6 +234,26 @@ TEST_F(ChainSettings, ReweightFailuresRestoreTheDefaults) {
     Type("mcmcp reweight=(20,30,0.25);");
     EXPECT_EQ(Type("mcmcp reweight=(5,6);"), 0);
     EXPECT_EQ(mcmcSettings.reweight[2], 0.25);
+}
+
+TEST_F(ChainSettings, ReweightListCutShortByTheParserKeepsTheOldValues) {
+    // The parser refuses the token where the list breaks off; numbers read
+    // before it must not stand unchecked (a decrease of 100 %, or a sum over
+    // 100 %) nor half replace the values in force.
+    const char *lines[] = {
+        "mcmcp reweight=(95;",
+        "mcmcp reweight=(100,0;",
+        "mcmcp reweight=(60,40 ngen=5;",
+        "mcmcp reweight=(5,6,0.5 ngen=5;",
+        "mcmcp reweight=(5,6,0.5,",
+    };
+    for (const char *line : lines) {
+        ASSERT_EQ(Type("mcmcp reweight=(20,30,0.25);"), 0);
+        EXPECT_EQ(Type(line), 1) << line;
+        EXPECT_EQ(mcmcSettings.reweight[0], 20.0) << line;
+        EXPECT_EQ(mcmcSettings.reweight[1], 30.0) << line;
+        EXPECT_EQ(mcmcSettings.reweight[2], 0.25) << line;
+    }
 }
 
 TEST_F(ChainSettings, GrammarSlipsAreRefused) {
