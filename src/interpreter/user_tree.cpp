@@ -287,6 +287,22 @@ int RerootUserTree() {
     return UnrootAtOutgroup(userTreeRoot);
 }
 
+// Root and Deroot: brings the user tree into the form wanted (1 rooted).
+int SwitchUserTreeForm(int rooted, int (*change)(NodeRec *), const char *already, const char *done) {
+    if (hasUserTree == 0) {
+        PrintMessage("   No tree in memory\n");
+        return 1;
+    }
+    if (rootedUserTree == rooted) {
+        PrintMessage(already, messageIndent);
+        return 0;
+    }
+    if (change(userTreeRoot) == 1)
+        return 1;
+    PrintMessage(done, messageIndent);
+    return 0;
+}
+
 // Drawing -------------------------------------------------------------------
 
 void PutColumn(char *line, int column, char c) {
@@ -396,33 +412,12 @@ int DoOutgroup() {
 }
 
 int DoRoot() {
-    if (hasUserTree == 0) {
-        PrintMessage("   No tree in memory\n");
-        return 1;
-    }
-    if (rootedUserTree == 1) {
-        PrintMessage("%s   Tree is already rooted\n", messageIndent);
-        return 0;
-    }
-    if (RootAtOutgroup(userTreeRoot) == 1)
-        return 1;
-    PrintMessage("%s   Rooting user tree\n", messageIndent);
-    return 0;
+    return SwitchUserTreeForm(1, RootAtOutgroup, "%s   Tree is already rooted\n", "%s   Rooting user tree\n");
 }
 
 int DoDeroot() {
-    if (hasUserTree == 0) {
-        PrintMessage("   No tree in memory\n");
-        return 1;
-    }
-    if (rootedUserTree == 0) {
-        PrintMessage("%s   Tree is already unrooted\n", messageIndent);
-        return 0;
-    }
-    if (UnrootAtOutgroup(userTreeRoot) == 1)
-        return 1;
-    PrintMessage("%s   Derooting user tree\n", messageIndent);
-    return 0;
+    return SwitchUserTreeForm(0, UnrootAtOutgroup, "%s   Tree is already unrooted\n",
+                              "%s   Derooting user tree\n");
 }
 
 int DoShowtree() {
