@@ -670,7 +670,7 @@ void PrintNodes(NodeRec *node, int indent, int showDepth) {
                 PrintMessage("%*cN %d (l=%d r=%d a=%d) (---) ", indent, ' ', node->number, l, r, a);
             else
                 PrintMessage("%*cN %d (l=%d r=%d a=%d) (%s) ", indent, ' ', node->number, l, r, a, node->name);
-        } else if (showDepth == 1 && node->ancestor->ancestor == nullptr) {
+        } else if (showDepth == 1 && node->ancestor != nullptr && node->ancestor->ancestor == nullptr) {
             PrintMessage("%*cN %d (l=%d r=%d a=%d) X.XXXXXX ", indent, ' ', node->number, l, r, a);
         } else {
             PrintMessage("%*cN %d (l=%d r=%d a=%d) %1.15lf ", indent, ' ', node->number, l, r, a, node->brlen);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -432,6 +433,43 @@ TEST_F(UserTree, NodeListingShowsLinksAndLengths) {
                       "       N 3 (l=1 r=2 a=0) 0.500000000000000 \n"
                       "         N 1 (l=-1 r=-1 a=3) 0.250000000000000 (B) \n"
                       "         N 2 (l=-1 r=-1 a=3) 0.125000000000000 (C) \n");
+}
+
+TEST(NodeListing, ClockDepthsAndANodeWithoutAncestor) {
+    // A clock tree: extra root 4 over node 3, which joins tips A and B.
+    NodeRec nodes[4];
+    for (int i = 0; i < 4; i++)
+        ClearNodeRec(&nodes[i], i);
+    NodeRec &a = nodes[0], &b = nodes[1], &r = nodes[2], &root = nodes[3];
+    std::strcpy(a.name, "A");
+    std::strcpy(b.name, "B");
+    a.number = 0;
+    b.number = 1;
+    r.number = 3;
+    root.number = 4;
+    a.brlen = 0.5;
+    b.brlen = 0.5;
+    r.depth = root.depth = 0.5;
+    a.ancestor = b.ancestor = &r;
+    r.left = &a;
+    r.right = &b;
+    r.ancestor = &root;
+    root.left = &r;
+    testing::internal::CaptureStdout();
+    PrintNodes(&root, 0, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "    N 4 (l=3 r=-1 a=-1) X.XXXXXX depth=0.500000000000000\n"
+              "     N 3 (l=0 r=1 a=4) X.XXXXXX depth=0.500000000000000\n"
+              "       N 0 (l=-1 r=-1 a=3) 0.500000000000000 (A) depth=0.000000000000000\n"
+              "       N 1 (l=-1 r=-1 a=3) 0.500000000000000 (B) depth=0.000000000000000\n");
+    // A two-child node at the bottom of a subtree has no ancestor to look at.
+    r.ancestor = nullptr;
+    testing::internal::CaptureStdout();
+    PrintNodes(&r, 0, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "    N 3 (l=0 r=1 a=-1) 0.000000000000000 depth=0.500000000000000\n"
+              "     N 0 (l=-1 r=-1 a=3) 0.500000000000000 (A) depth=0.000000000000000\n"
+              "     N 1 (l=-1 r=-1 a=3) 0.500000000000000 (B) depth=0.000000000000000\n");
 }
 
 } // namespace
