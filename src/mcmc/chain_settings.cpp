@@ -71,13 +71,15 @@ bool IsValueToken(int kind, int *result) {
     return Got(kind);
 }
 
-// The option's value list picks the canonical word; refusal follows the
-// matcher's own message.
-int MatchValue(const char *token, char *value, const char *refusal) {
+// A word of the option's value list, as IsValueToken; true once the canonical
+// word is in value. A refusal follows the matcher's own message.
+bool IsMatchedWord(const char *token, char *value, const char *refusal, int *result) {
+    if (!IsValueToken(TOK_NAME, result))
+        return false;
     if (MatchArgument(token, value) == 0)
-        return 0;
+        return true;
     PrintMessage(refusal, messageIndent);
-    return 1;
+    return false;
 }
 
 // Whole numbers only: a token of digits and dots such as "1.5" or "1.2.3"
@@ -188,11 +190,9 @@ int SetFilename(const char *token) {
 
 int SetStartingtree(const char *token) {
     int result = 0;
-    if (!IsValueToken(TOK_NAME, &result))
-        return result;
     char value[MATCHED_VALUE_SIZE];
-    if (MatchValue(token, value, "%s   Invalid starting tree argument\n") == 1)
-        return 1;
+    if (!IsMatchedWord(token, value, "%s   Invalid starting tree argument\n", &result))
+        return result;
     std::strcpy(mcmcSettings.startingtree, value);
     PrintMessage("%s   Setting starting tree to \"%s\"\n", messageIndent, mcmcSettings.startingtree);
     expectedTokens = AFTER_VALUE;
@@ -201,11 +201,9 @@ int SetStartingtree(const char *token) {
 
 int SetSavebrlens(const char *token) {
     int result = 0;
-    if (!IsValueToken(TOK_NAME, &result))
-        return result;
     char value[MATCHED_VALUE_SIZE];
-    if (MatchValue(token, value, "%s   Invalid argument for saving branch lengths\n") == 1)
-        return 1;
+    if (!IsMatchedWord(token, value, "%s   Invalid argument for saving branch lengths\n", &result))
+        return result;
     if (std::strcmp(value, "Yes") == 0) {
         mcmcSettings.savebrlens = 1;
         PrintMessage("%s   Setting program to save branch length information\n", messageIndent);
