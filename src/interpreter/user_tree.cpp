@@ -242,37 +242,55 @@ int MoveRootToOutgroup(NodeRec *extraRoot, const NodeRec *outgroup) {
     while (r->left != outgroup && r->right != outgroup) {
         NodeRec *l = r->left;
         NodeRec *rr = r->right;
-        if (l->mark == 1 && rr->mark == 0) {
-            if (l->left == nullptr || l->right == nullptr)
-                return Fail("%s   Rooting routine is lost\n");
-            NodeRec *m = l->left->mark == 1 ? l->left : l->right;
-            NodeRec *u = m == l->left ? l->right : l->left;
-            SetChildren(r, m, l);
-            SetChildren(l, u, rr);
-            l->mark = 0;
-            rr->brlen += l->brlen;
-            m->brlen /= 2.0;
-            l->brlen = m->brlen;
-        } else if (rr->mark == 1 && l->mark == 0) {
-            if (rr->left == nullptr || rr->right == nullptr)
-                return Fail("%s   Rooting routine is lost\n");
-            NodeRec *m = rr->left->mark == 1 ? rr->left : rr->right;
-            NodeRec *u = m == rr->left ? rr->right : rr->left;
-            SetChildren(r, rr, m);
-            SetChildren(rr, l, u);
-            rr->mark = 0;
-            l->brlen += rr->brlen;
-            m->brlen /= 2.0;
-            rr->brlen = m->brlen;
-        } else {
+        if (l->mark == rr->mark)
             return Fail("%s   Rooting routine is lost\n");
+        // p, the marked child of r, hands its marked child m up to r and takes
+        // r's other child q; the left-right order mirrors with p's side.
+        NodeRec *p = l->mark == 1 ? l : rr;
+        NodeRec *q = p == l ? rr : l;
+        if (p->left == nullptr || p->right == nullptr)
+            return Fail("%s   Rooting routine is lost\n");
+        NodeRec *m = p->left->mark == 1 ? p->left : p->right;
+        NodeRec *u = m == p->left ? p->right : p->left;
+        if (p == l) {
+            SetChildren(r, m, p);
+            SetChildren(p, u, q);
+        } else {
+            SetChildren(r, p, m);
+            SetChildren(p, q, u);
         }
+        p->mark = 0;
+        q->brlen += p->brlen;
+        m->brlen /= 2.0;
+        p->brlen = m->brlen;
     }
     if (r->left == outgroup) {
         r->left = r->right;
         r->right = const_cast<NodeRec *>(outgroup);
     }
     return 0;
+}
+
+// The scratch list for a switch into the other form; none, after the
+// message, when the tree has that form already or the list cannot be had.
+NodeRec **StartFormSwitch(int toRooted) {
+    if (rootedUserTree == toRooted) {
+        PrintMessage(toRooted == 1 ? "%s   Tree is already rooted\n" : "%s   Tree is already unrooted\n",
+                     messageIndent);
+        return nullptr;
+    }
+    return AllocNodeList("%s   Could not allocate downPass\n");
+}
+
+// Marks the path and moves the root of a rooted tree onto the outgroup's
+// branch; downPass is freed on every path.
+int RootOnOutgroupBranch(NodeRec *extraRoot, NodeRec **downPass) {
+    NodeRec *outgroup = nullptr;
+    int result = MarkPathToOutgroup(extraRoot, downPass, &outgroup);
+    if (result == 0)
+        result = MoveRootToOutgroup(extraRoot, outgroup);
+    std::free(downPass);
+    return result;
 }
 
 // Both forms end on the outgroup, whatever form the tree is in.
@@ -433,19 +451,10 @@ int DoShowtree() {
 }
 
 int UnrootAtOutgroup(NodeRec *root) {
-    if (rootedUserTree == 0) {
-        PrintMessage("%s   Tree is already unrooted\n", messageIndent);
-        return 1;
-    }
-    NodeRec **downPass = AllocNodeList("%s   Could not allocate downPass\n");
+    NodeRec **downPass = StartFormSwitch(0);
     if (downPass == nullptr)
         return 1;
-    NodeRec *outgroup = nullptr;
-    int result = MarkPathToOutgroup(root, downPass, &outgroup);
-    if (result == 0)
-        result = MoveRootToOutgroup(root, outgroup);
-    std::free(downPass);
-    if (result == 1)
+    if (RootOnOutgroupBranch(root, downPass) == 1)
         return 1;
 
     NodeRec *r = root->left;
@@ -467,11 +476,7 @@ int UnrootAtOutgroup(NodeRec *root) {
 }
 
 int RootAtOutgroup(NodeRec *root) {
-    if (rootedUserTree == 1) {
-        PrintMessage("%s   Tree is already rooted\n", messageIndent);
-        return 1;
-    }
-    NodeRec **downPass = AllocNodeList("%s   Could not allocate downPass\n");
+    NodeRec **downPass = StartFormSwitch(1);
     if (downPass == nullptr)
         return 1;
     auto *usedMemIndex = static_cast<int *>(std::calloc(2 * static_cast<size_t>(ntax), sizeof(int)));
@@ -520,12 +525,7 @@ int RootAtOutgroup(NodeRec *root) {
     rootedUserTree = 1;
     userTreeRoot = b;
 
-    NodeRec *outgroup = nullptr;
-    int result = MarkPathToOutgroup(b, downPass, &outgroup);
-    if (result == 0)
-        result = MoveRootToOutgroup(b, outgroup);
-    std::free(downPass);
-    if (result == 1)
+    if (RootOnOutgroupBranch(b, downPass) == 1)
         return 1;
     int next = ntax;
     NumberInteriorNodes(b, &next, 1);
