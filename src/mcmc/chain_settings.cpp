@@ -12,6 +12,7 @@
 #include "interpreter/startup.h"
 #include "interpreter/text_field.h"
 #include "interpreter/tokenizer.h"
+#include "numerics/random_numbers.h"
 
 McmcSettings mcmcSettings;
 int tempListLen = 0;
@@ -164,8 +165,7 @@ int SetSeed(const char *token) {
     int value = 0;
     if (ReadWholeNumber(token, &value) == 1)
         return 1;
-    // The generator maps these seeds to themselves and returns 1.0 for ever.
-    if (value == 0 || value == INT_MAX || value == -INT_MAX) {
+    if (IsUsableSeed(value) == 0) {
         PrintMessage("%s   The chain seed cannot be %d: choose a seed other than 0 and 2147483647\n",
                      messageIndent, value);
         return 1;
