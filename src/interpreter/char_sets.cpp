@@ -1,9 +1,5 @@
 #include "interpreter/char_sets.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "interpreter/interpreter.h"
@@ -11,6 +7,7 @@
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
 #include "interpreter/tokenizer.h"
+#include "interpreter/number_tokens.h"
 
 namespace {
 
@@ -33,7 +30,7 @@ int ReadListNumber(const SetListRules &rules, int id, const char *token) {
         // Taxa have no "last" shorthand: a token without leading digits is
         // taxon 0, refused as out of range.
         n = 0;
-    } else if (ReadWholeInt(token, &n) == 1) {
+    } else if (ParseWholeNumber(token, &n) != 0) {
         PrintMessage(characters ? "%s   Invalid character number \"%s\"\n" : "%s   Invalid taxon number \"%s\"\n",
                      messageIndent, token);
         return 1;
@@ -245,30 +242,6 @@ int SetListMaskAfterName(const SetListRules &rules) {
     if (rules.commas)
         mask |= TokenBit(TOK_COMMA);
     return mask;
-}
-
-int ReadWholeInt(const char *token, int *value) {
-    if (token[0] < '0' || token[0] > '9')
-        return 1;
-    errno = 0;
-    char *end = nullptr;
-    long long number = std::strtoll(token, &end, 10);
-    if (*end != '\0' || errno == ERANGE || number > INT_MAX)
-        return 1;
-    *value = static_cast<int>(number);
-    return 0;
-}
-
-int ReadRealNumber(const char *token, double *value) {
-    if ((token[0] < '0' || token[0] > '9') && token[0] != '.')
-        return 1;
-    errno = 0;
-    char *end = nullptr;
-    double number = std::strtod(token, &end);
-    if (end == token || *end != '\0' || errno == ERANGE || !std::isfinite(number))
-        return 1;
-    *value = number;
-    return 0;
 }
 
 int CheckNewSetName(const char *name, const char *list, int count, const char *kind, const char *kinds) {

@@ -34,12 +34,6 @@ void MarkAllMembers(const SetListRules &rules, int id);
 int SetListMaskAfterNumber(const SetListRules &rules);
 int SetListMaskAfterName(const SetListRules &rules);
 
-// Reads a token made only of decimal digits into *value. Returns 0, or 1
-// (nothing stored) when it is not a whole number or does not fit an int.
-int ReadWholeInt(const char *token, int *value);
-// Reads a whole token as a finite decimal number. Returns 0 or 1.
-int ReadRealNumber(const char *token, double *value);
-
 // Tests the name of a new set, partition or constraint: a word of the
 // tokenizer's characters, short enough to be found again, not yet in list,
 // and fewer than MAX_SETS of its kind. kind is "Charset", "Taxset", ...;

@@ -10,6 +10,7 @@
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
 #include "interpreter/tokenizer.h"
+#include "interpreter/number_tokens.h"
 
 int constraintExpMode = 0;
 
@@ -22,7 +23,7 @@ int constraintNameSeen = 0;  // 1 once the name of this Constraint was accepted
 
 int ReadWeightNumber(const char *token) {
     double value = 0.0;
-    if (ReadRealNumber(token, &value) == 1) {
+    if (ParseRealNumber(token, &value) != 0) {
         PrintMessage("%s   Invalid constraint weight \"%s\"\n", messageIndent, token);
         return 1;
     }
@@ -177,7 +178,7 @@ int DoCalibrateParm(const char *, const char *token) {
     }
     if (expectedTokens == TokenBit(TOK_NUMBER)) {
         double age = 0.0;
-        if (ReadRealNumber(token, &age) == 1) {
+        if (ParseRealNumber(token, &age) != 0) {
             PrintMessage("%s   Invalid age \"%s\"\n", messageIndent, token);
             return 1;
         }

@@ -1,10 +1,8 @@
 #include "interpreter/data_block.h"
 
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 
@@ -18,6 +16,7 @@
 #include "mcmc/chain_settings.h"
 #include "model/division_model.h"
 #include "summary/summary_settings.h"
+#include "interpreter/number_tokens.h"
 
 int givenNtax = 0;
 int givenNchar = 0;
@@ -60,16 +59,6 @@ int MatrixReaderMask() {
 int MatrixAllocated() { return matrix != nullptr ? 1 : 0; }
 
 // Reads a whole token as an int; 0 on success.
-int ReadWholeNumber(const char *token, int *value) {
-    errno = 0;
-    char *end = nullptr;
-    long n = std::strtol(token, &end, 10);
-    if (end == token || *end != '\0' || errno == ERANGE || n < INT_MIN || n > INT_MAX)
-        return 1;
-    *value = static_cast<int>(n);
-    return 0;
-}
-
 struct TypeName {
     const char *word; // as the Datatype value list spells it
     int type;
@@ -100,7 +89,7 @@ void ClearTempSet() {
 
 int ReadDimension(const char *parmName, const char *token) {
     int value = 0;
-    if (ReadWholeNumber(token, &value) == 1 || value < 1) {
+    if (ParseWholeNumber(token, &value) != 0 || value < 1) {
         PrintMessage("%s   %s must be a whole number of at least 1, not \"%s\"\n", messageIndent, parmName, token);
         return 1;
     }
@@ -248,7 +237,7 @@ int ReadMixedNumber(const char *token) {
     int n = 0;
     if (std::strcmp(token, ".") == 0) {
         n = nchar;
-    } else if (ReadWholeNumber(token, &n) == 1) {
+    } else if (ParseWholeNumber(token, &n) != 0) {
         PrintMessage("%s   Invalid character number \"%s\"\n", messageIndent, token);
         return 1;
     }

@@ -12,6 +12,7 @@
 #include "interpreter/output.h"
 #include "interpreter/tokenizer.h"
 #include "model/division_model.h"
+#include "interpreter/number_tokens.h"
 
 int newPartDivision = 0;
 int pairCounter = 1;
@@ -28,7 +29,7 @@ PartitionStep partitionStep = PART_NONE;
 int PartitionCount(const char *token) {
     int n = 0;
     // The division records and the per-division tables hold MAX_DIVISIONS.
-    if (ReadWholeInt(token, &n) == 1 || n < 1 || n > MAX_DIVISIONS) {
+    if (ParseWholeNumber(token, &n) != 0 || n < 1 || n > MAX_DIVISIONS) {
         PrintMessage("%s   Invalid number of divisions \"%s\" (should be between 1 and %d)\n", messageIndent, token,
                      MAX_DIVISIONS);
         return 1;
@@ -122,7 +123,7 @@ int RefusePairing() {
 
 int ReadPairMember(const char *token) {
     int n = 0;
-    if (ReadWholeInt(token, &n) == 1) {
+    if (ParseWholeNumber(token, &n) != 0) {
         PrintMessage("\n");
         InvalidCharacterNumber(token);
         return RefusePairing();
@@ -269,7 +270,7 @@ int DoDatabreaksParm(const char *, const char *token) {
         return 1;
     }
     int n = 0;
-    if (ReadWholeInt(token, &n) == 1) {
+    if (ParseWholeNumber(token, &n) != 0) {
         ClearInts(bigBreakAfter);
         return InvalidCharacterNumber(token);
     }

@@ -11,6 +11,7 @@
 #include "interpreter/tokenizer.h"
 #include "model/division_model.h"
 #include "model/link_table.h"
+#include "interpreter/number_tokens.h"
 
 int autocloseFlag = 0;
 int nowarningsFlag = 0;
@@ -76,7 +77,7 @@ int SetPartitionByName(const char *token) {
 
 int SetPartitionByNumber(const char *token) {
     int number = 0;
-    if (ReadWholeInt(token, &number) == 1) {
+    if (ParseWholeNumber(token, &number) != 0) {
         PrintMessage("%s   Invalid partition number \"%s\"\n", messageIndent, token);
         return 1;
     }

@@ -1,7 +1,5 @@
 #include "interpreter/user_tree.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +7,7 @@
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
 #include "interpreter/tokenizer.h"
+#include "interpreter/number_tokens.h"
 
 int userTreeHasBrlens = 0;
 NodeRec *curUserNode = nullptr;
@@ -28,16 +27,6 @@ int Fail(const char *message) {
 }
 
 // Whole numbers only: "1.5" names no taxon by number.
-int ReadWholeNumber(const char *token, int *value) {
-    errno = 0;
-    char *end = nullptr;
-    long long number = std::strtoll(token, &end, 10);
-    if (end == token || *end != '\0' || errno == ERANGE || number < INT_MIN || number > INT_MAX)
-        return 1;
-    *value = static_cast<int>(number);
-    return 0;
-}
-
 NodeRec **AllocNodeList(const char *message) {
     auto *nodes = static_cast<NodeRec **>(std::malloc(sizeof(NodeRec *) * 2 * static_cast<size_t>(ntax)));
     if (nodes == nullptr)
@@ -111,7 +100,7 @@ int ReadTaxonNumber(const char *token) {
         return AttachTip(index - 1);
     }
     int number = 0;
-    if (ReadWholeNumber(token, &number) == 1) {
+    if (ParseWholeNumber(token, &number) != 0) {
         PrintMessage("%s   Invalid taxon number \"%s\"\n", messageIndent, token);
         return 1;
     }
@@ -125,10 +114,8 @@ int ReadTaxonNumber(const char *token) {
 }
 
 int ReadBranchLength(const char *token) {
-    errno = 0;
-    char *end = nullptr;
-    double length = std::strtod(token, &end);
-    if (end == token || *end != '\0' || errno == ERANGE) {
+    double length = 0.0;
+    if (ParseRealNumber(token, &length) != 0) {
         PrintMessage("%s   Invalid branch length \"%s\"\n", messageIndent, token);
         return 1;
     }
@@ -405,7 +392,7 @@ int DoOutgroupParm(const char *, const char *token) {
         return 1;
     } else {
         int number = 0;
-        if (ReadWholeNumber(token, &number) == 1) {
+        if (ParseWholeNumber(token, &number) != 0) {
             PrintMessage("%s   Invalid taxon number \"%s\"\n", messageIndent, token);
             return 1;
         }

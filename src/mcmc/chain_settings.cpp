@@ -1,9 +1,6 @@
 #include "mcmc/chain_settings.h"
 
-#include <cerrno>
 #include <climits>
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "interpreter/interpreter.h"
@@ -13,6 +10,7 @@
 #include "interpreter/text_field.h"
 #include "interpreter/tokenizer.h"
 #include "numerics/random_numbers.h"
+#include "interpreter/number_tokens.h"
 
 McmcSettings mcmcSettings;
 int tempListLen = 0;
@@ -86,27 +84,19 @@ bool IsMatchedWord(const char *token, char *value, const char *refusal, int *res
 // Whole numbers only: a token of digits and dots such as "1.5" or "1.2.3"
 // must not be read as its leading digits.
 int ReadWholeNumber(const char *token, int *value) {
-    errno = 0;
-    char *end = nullptr;
-    long long number = std::strtoll(token, &end, 10);
-    if (end == token || *end != '\0' || errno == ERANGE || number < INT_MIN || number > INT_MAX) {
+    if (ParseWholeNumber(token, value) != 0) {
         PrintMessage("%s   Invalid number \"%s\": expecting a whole number from 0 to %d\n", messageIndent,
                      token, INT_MAX);
         return 1;
     }
-    *value = static_cast<int>(number);
     return 0;
 }
 
 int ReadRealNumber(const char *token, double *value) {
-    errno = 0;
-    char *end = nullptr;
-    double number = std::strtod(token, &end);
-    if (end == token || *end != '\0' || errno == ERANGE || !std::isfinite(number)) {
+    if (ParseRealNumber(token, value) != 0) {
         PrintMessage("%s   Invalid number \"%s\"\n", messageIndent, token);
         return 1;
     }
-    *value = number;
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
 #include "interpreter/tokenizer.h"
+#include "interpreter/number_tokens.h"
 
 int applytoParts[MAX_DIVISIONS];
 int listFrom = -1;
@@ -83,17 +84,10 @@ int BeginModelParm() {
 }
 
 int ReadWholeNumberToken(const char *token, int *value) {
-    if (token[0] == '\0')
-        return 1;
-    long long number = 0;
-    for (const char *p = token; *p != '\0'; p++) {
-        if (*p < '0' || *p > '9')
-            return 1;
-        if (number <= INT_MAX)
-            number = number * 10 + (*p - '0');
-    }
-    *value = number > INT_MAX ? INT_MAX : static_cast<int>(number);
-    return 0;
+    int result = ParseWholeNumber(token, value);
+    if (result == 2)
+        *value = INT_MAX; // too large for any bound the callers test
+    return result == 1 ? 1 : 0;
 }
 
 int ReadDivisionListToken(const char *token, int *flags) {

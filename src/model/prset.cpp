@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "interpreter/interpreter.h"
@@ -11,6 +10,7 @@
 #include "interpreter/tokenizer.h"
 #include "model/division_list.h"
 #include "model/prset_tree_priors.h"
+#include "interpreter/number_tokens.h"
 
 int prsetArgCount[MAX_DIVISIONS];
 
@@ -920,13 +920,10 @@ void ReportPriorSetting(int d, const char *text) {
 }
 
 int ReadPriorNumber(const char *token, QrlFlt *x) {
-    char *end = nullptr;
-    QrlFlt value = std::strtod(token, &end);
-    if (token[0] == '\0' || end == nullptr || *end != '\0' || !std::isfinite(value)) {
+    if (ParseRealNumber(token, x) != 0) {
         PrintMessage("%s   Could not read \"%s\" as a number\n", messageIndent, token);
         return 1;
     }
-    *x = value;
     return 0;
 }
 
