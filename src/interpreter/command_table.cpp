@@ -19,7 +19,6 @@
 #include "model/link_unlink.h"
 #include "model/lset.h"
 #include "model/model_report.h"
-#include "model/pending_commands.h"
 #include "model/prset.h"
 #include "summary/pending_commands.h"
 #include "interpreter/tokenizer.h"

@@ -1,1 +1,0 @@
-#include "model/pending_commands.h"
