@@ -46,6 +46,17 @@ void PrintExpecting(int mask) {
     PrintMessage("%s   Expecting %s\n", messageIndent, text);
 }
 
+// Hands curToken to the current parameter's handler; call tells the parameter
+// name (1) from a value (2) in the error line.
+int CallParmHandler(int call) {
+    ParmDef *parm = curParam;
+    if (parm->handler(parm->name, curToken) != 1)
+        return 0;
+    if (std::strcmp(parm->name, WILDCARD_PARM_NAME) != 0)
+        PrintMessage("%s   Error when setting parameter \"%s\" (%d)\n", messageIndent, parm->name, call);
+    return 1;
+}
+
 // One grammar step for a token outside comments and foreign blocks.
 // Returns 0, 1 (error reported) or 2 (Quit has run).
 int GrammarStep(int kind) {
@@ -94,13 +105,7 @@ int GrammarStep(int kind) {
                 PrintMessage("%s   Ambiguous parameter \"%s\"\n", messageIndent, curToken);
             return 1;
         }
-        ParmDef *parm = curParam;
-        if (parm->handler(parm->name, curToken) == 1) {
-            if (std::strcmp(parm->name, WILDCARD_PARM_NAME) != 0)
-                PrintMessage("%s   Error when setting parameter \"%s\" (1)\n", messageIndent, parm->name);
-            return 1;
-        }
-        return 0;
+        return CallParmHandler(1);
     }
 
     if ((expectedTokens & TokenBit(kind)) == 0 || curParam == nullptr) {
@@ -112,13 +117,7 @@ int GrammarStep(int kind) {
         return 1;
     }
     expectedTokens = TokenBit(kind);
-    ParmDef *parm = curParam;
-    if (parm->handler(parm->name, curToken) == 1) {
-        if (std::strcmp(parm->name, WILDCARD_PARM_NAME) != 0)
-            PrintMessage("%s   Error when setting parameter \"%s\" (2)\n", messageIndent, parm->name);
-        return 1;
-    }
-    return 0;
+    return CallParmHandler(2);
 }
 
 } // namespace
