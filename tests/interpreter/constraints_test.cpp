@@ -12,6 +12,7 @@
 
 namespace {
 
+using setstest::ExpectRefused;
 using setstest::HasLine;
 using setstest::SetsTest;
 using setstest::Type;
@@ -71,9 +72,7 @@ TEST_F(ConstraintTest, TrivialAndEmptyConstraints) {
         {"constraint f 1 = 4-2;", "   This constraint does not include any taxa and will not be defined"},
     };
     for (const Case &c : cases) {
-        auto run = Type({c.command});
-        EXPECT_EQ(run.result, 1) << c.command;
-        EXPECT_TRUE(HasLine(run.out, c.message)) << c.command << "\n" << run.out;
+        ExpectRefused(c.command, c.message);
         EXPECT_EQ(constraintCount, 3);
     }
     // The refused name was taken back, so f is free and lands fourth.
@@ -99,9 +98,7 @@ TEST_F(ConstraintTest, RefusalsBeforeTheList) {
         {"constraint c 1 = nobody;", "   Could not find a taxset called nobody"},
     };
     for (const Case &c : cases) {
-        auto run = Type({c.command});
-        EXPECT_EQ(run.result, 1) << c.command;
-        EXPECT_TRUE(HasLine(run.out, c.message)) << c.command << "\n" << run.out;
+        ExpectRefused(c.command, c.message);
         EXPECT_EQ(constraintCount, 1) << c.command;
         EXPECT_EQ(Constraint(2), Members{}) << c.command;
     }

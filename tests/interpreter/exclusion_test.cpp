@@ -10,6 +10,7 @@
 
 namespace {
 
+using setstest::ExpectRefused;
 using setstest::EqualTo;
 using setstest::HasLine;
 using setstest::SetsTest;
@@ -156,9 +157,7 @@ TEST_F(ExclusionTest, CtypeRefusals) {
         {"ctype ordered: all 9;", "   Expecting  ;"},
     };
     for (const Case &c : cases) {
-        auto run = Type({c.command});
-        EXPECT_EQ(run.result, 1) << c.command;
-        EXPECT_TRUE(HasLine(run.out, c.message)) << c.command << "\n" << run.out;
+        ExpectRefused(c.command, c.message);
     }
     EXPECT_EQ(EqualTo(ctype, nchar, 0).size(), static_cast<size_t>(nchar));
 }
@@ -176,9 +175,7 @@ TEST(ExclusionWithoutMatrix, EachCommandNeedsAMatrix) {
         {"ctype ordered: 1;", "   A matrix must be specified before typesets can be defined"},
     };
     for (const Case &c : cases) {
-        auto run = Type({c.command});
-        EXPECT_EQ(run.result, 1) << c.command;
-        EXPECT_TRUE(HasLine(run.out, c.message)) << c.command << "\n" << run.out;
+        ExpectRefused(c.command, c.message);
     }
 }
 

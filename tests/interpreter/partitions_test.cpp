@@ -14,6 +14,7 @@
 
 namespace {
 
+using setstest::ExpectRefused;
 using setstest::EqualTo;
 using setstest::HasLine;
 using setstest::SetsTest;
@@ -85,9 +86,7 @@ TEST_F(PartitionTest, RefusalsKeepTheOldPartitions) {
         {"partition p = 2: 1-8, 9-13;", "   Character number 13 is out of range (should be between 1 and 12)"},
     };
     for (const Case &c : cases) {
-        auto run = Type({c.command});
-        EXPECT_EQ(run.result, 1) << c.command;
-        EXPECT_TRUE(HasLine(run.out, c.message)) << c.command << "\n" << run.out;
+        ExpectRefused(c.command, c.message);
         EXPECT_EQ(numPartitions, 2) << c.command;
         EXPECT_EQ(Row(2), keptRow) << c.command;
     }

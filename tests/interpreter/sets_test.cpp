@@ -10,6 +10,7 @@
 
 namespace {
 
+using setstest::ExpectRefused;
 using setstest::HasLine;
 using setstest::SetsTest;
 using setstest::Type;
@@ -94,9 +95,7 @@ TEST_F(CharsetTest, NamesAreRefusedBeforeTheList) {
         {"taxset " + std::string(98, 'n') + " = 2;", "   Taxset name is too long"},
     };
     for (const Case &c : cases) {
-        auto run = Type({c.command});
-        EXPECT_EQ(run.result, 1) << c.command;
-        EXPECT_TRUE(HasLine(run.out, c.message)) << c.command << "\n" << run.out;
+        ExpectRefused(c.command, c.message);
     }
     EXPECT_EQ(charsetCount, 1);
     EXPECT_EQ(taxsetCount, 0);
