@@ -46,8 +46,21 @@ int IsRegularFile(const char *name) {
     return std::filesystem::is_regular_file(name, error) ? 1 : 0;
 }
 
+// A comment or a skipped block that the file left open would swallow every
+// command typed after it, so it ends with the file.
+void CloseLeftOpen(const char *fileName) {
+    if (commentOpen == 1) {
+        PrintMessage("%s   Comment left open by file \"%s\"; it is closed\n", messageIndent, fileName);
+        commentOpen = 0;
+    }
+    if (foreignBlockOpen == 1) {
+        PrintMessage("%s   Skipped block left open by file \"%s\"; it is closed\n", messageIndent, fileName);
+        foreignBlockOpen = 0;
+    }
+}
+
 // Leaves curCommand on the Execute record, so the caller reports it.
-int FailExecute(FILE *file, char *buffer) {
+int FailExecute(FILE *file, char *buffer, const char *fileName) {
     if (buffer != nullptr) {
         std::free(buffer);
         allocFlags[ALLOC_EXECUTE_BUFFER] = 0;
@@ -55,6 +68,7 @@ int FailExecute(FILE *file, char *buffer) {
     if (file != nullptr)
         std::fclose(file);
     SetMessageIndent(0);
+    CloseLeftOpen(fileName);
     std::strcpy(curToken, "Execute");
     int count = 0;
     if (LookUpCommand(curToken, &count) != 0)
@@ -76,13 +90,16 @@ int DoExecuteParm(const char *, const char *token) {
 int DoExecute() {
     PrintMessage("%s   Executing file \"%s\"\n", messageIndent, inputFileName);
     SetMessageIndent(0);
+    // A nested Execute in the file overwrites inputFileName before it fails.
+    char fileName[INPUT_FILE_NAME_SIZE];
+    std::memcpy(fileName, inputFileName, sizeof(fileName));
 
     FILE *file = OpenReadBinary(inputFileName);
     if (file == nullptr)
-        return FailExecute(nullptr, nullptr);
+        return FailExecute(nullptr, nullptr, fileName);
     if (!IsRegularFile(inputFileName)) {
         PrintMessage("%s   \"%s\" is not a regular file\n", messageIndent, inputFileName);
-        return FailExecute(file, nullptr);
+        return FailExecute(file, nullptr, fileName);
     }
 
     switch (DetectLineEnding(file)) {
@@ -99,25 +116,25 @@ int DoExecute() {
                      EXECUTE_LINE_LIMIT);
         PrintMessage("%s   in a file. The longest line of the file %s\n", messageIndent, inputFileName);
         PrintMessage("%s   contains at least one line with %d characters.\n", messageIndent, longest);
-        return FailExecute(file, nullptr);
+        return FailExecute(file, nullptr, fileName);
     }
 
     if (allocFlags[ALLOC_EXECUTE_BUFFER] == 1) {
         PrintMessage("%s   Execute string is already allocated\n", messageIndent);
-        return FailExecute(file, nullptr);
+        return FailExecute(file, nullptr, fileName);
     }
     size_t bufferSize = static_cast<size_t>(longest) + 50;
     char *buffer = static_cast<char *>(std::malloc(bufferSize));
     if (buffer == nullptr) {
         PrintMessage("%s   Problem allocating string for reading file\n", messageIndent);
-        return FailExecute(file, nullptr);
+        return FailExecute(file, nullptr, fileName);
     }
     allocFlags[ALLOC_EXECUTE_BUFFER] = 1;
 
     std::fclose(file);
     file = OpenReadText(inputFileName);
     if (file == nullptr)
-        return FailExecute(nullptr, buffer);
+        return FailExecute(nullptr, buffer, fileName);
 
     PrintMessage("%s   Parsing file\n", messageIndent);
     treesBlockOpen = 0;
@@ -133,15 +150,15 @@ int DoExecute() {
         if (read == LINE_OVERFLOW) {
             PrintMessage("%s   A line of file \"%s\" is longer than when the file was measured\n",
                          messageIndent, inputFileName);
-            return FailExecute(file, buffer);
+            return FailExecute(file, buffer, fileName);
         }
         atLineStart = 1;
         if (buffer[0] != '\n') {
             if (CheckInputBytes(buffer, length) == 1)
-                return FailExecute(file, buffer);
+                return FailExecute(file, buffer, fileName);
             int result = InterpretLine(buffer);
             if (result == 1)
-                return FailExecute(file, buffer);
+                return FailExecute(file, buffer, fileName);
             if (result == 2) {
                 std::free(buffer);
                 allocFlags[ALLOC_EXECUTE_BUFFER] = 0;
@@ -153,6 +170,7 @@ int DoExecute() {
             std::free(buffer);
             allocFlags[ALLOC_EXECUTE_BUFFER] = 0;
             std::fclose(file);
+            CloseLeftOpen(fileName);
             return 0;
         }
     }

@@ -138,8 +138,13 @@ int RunCommandLoop() {
             DiscardPendingInput();
             ConsoleRead read = ReadConsoleLine(line, CONSOLE_READ_BOUND - 1);
             if (read == CONSOLE_END) {
-                line = "quit\n"; // end of input ends the program as Quit does
-            } else if (read == CONSOLE_TOO_LONG) {
+                // Not fed to the parser as a typed quit: an open comment or a
+                // skipped block would swallow it and the prompt would never end.
+                PrintMessage("\n");
+                DoQuit();
+                return 2;
+            }
+            if (read == CONSOLE_TOO_LONG) {
                 PrintMessage("\n");
                 PrintMessage("   Command line is too long (more than %d characters); it was not executed\n\n",
                              CONSOLE_READ_BOUND - 2);

@@ -8,6 +8,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/startup.h"
 #include "interpreter/tokenizer.h"
+#include "support/session.h"
 
 namespace {
 
@@ -175,6 +176,37 @@ TEST(Seeds, ClockReadingsAvoidUnusableSeeds) {
         int32_t seed = SeedFromClock(t);
         EXPECT_GE(seed, 1) << t;
         EXPECT_LE(seed, 2147483646) << t;
+    }
+}
+
+// A comment or skipped block that a file leaves open, at its end or where it
+// stops, must not swallow the commands typed after it.
+TEST(Execute, ClosesWhatTheFileLeftOpen) {
+    struct Row {
+        const char *fixture;
+        int result;
+        const char *closed; // start of the closing message, or nullptr
+    };
+    const Row rows[] = {
+        {"exec_open_comment.nex", 0, "   Comment left open by file \""},
+        {"exec_header_high_byte.nex", 1, "   Comment left open by file \""},
+        {"exec_open_block.nex", 0, "   Skipped block left open by file \""},
+        {"exec_block_high_byte.nex", 1, "   Skipped block left open by file \""},
+        {"exec_unix.nex", 0, nullptr},
+    };
+    for (const Row &row : rows) {
+        session::Outcome run = session::ExecuteFixture(row.fixture);
+        EXPECT_EQ(run.result, row.result) << row.fixture;
+        EXPECT_EQ(commentOpen, 0) << row.fixture;
+        EXPECT_EQ(foreignBlockOpen, 0) << row.fixture;
+        if (row.closed != nullptr) {
+            std::string line = std::string(row.closed) + testsupport::FixturePath(row.fixture) + "\"; it is closed\n";
+            EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+        } else {
+            EXPECT_EQ(run.out.find("left open"), std::string::npos) << run.out;
+        }
+        session::Outcome typed = session::TypeLines({"log stop;"});
+        EXPECT_NE(typed.out.find("Logging to file is already off"), std::string::npos) << row.fixture;
     }
 }
 
