@@ -253,6 +253,7 @@ int DoBeginParm(const char *parmName, const char *token) {
         if (std::strcmp(parmName, "Data") == 0) {
             if (DeleteMatrix() == 1)
                 return 1;
+            interleaved = 0; // only the block's own Format says its rows are interleaved
             PrintMessage("   Reading data block\n");
             dataBlockOpen = 1;
         } else {

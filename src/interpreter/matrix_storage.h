@@ -26,7 +26,7 @@ extern int ncharGiven;
 extern int matrixDefined;    // 1 once a matrix has been read completely
 extern int formatDataType;   // 0 until Format; 6 for a mixed matrix
 extern int mixedDataType;    // 1 once Datatype=Mixed was read
-extern int interleaved;      // not reset: carries into the next data block
+extern int interleaved;      // cleared at begin data only, so it holds for the whole block
 extern char gapChar;         // 'z' until Format sets it
 extern char missingChar;
 extern char matchChar;

@@ -330,15 +330,33 @@ TEST_F(DataBlockTest, FormatRebuildsTheDefaultPartitionEachTime) {
     EXPECT_EQ(std::string(partitionNames, 9), "Default| ");
 }
 
-TEST_F(DataBlockTest, InterleaveCarriesIntoTheNextBlock) {
+TEST_F(DataBlockTest, EachDataBlockStartsSequential) {
     ExpectMatrixRead(ExecuteFixture("data_interleaved.nex"));
-    Outcome run = ExecuteText(Block("ntax=2 nchar=4", "datatype=dna", "a AC\nb GG\na GT\nb TT"));
+    // Sequential rows that span lines: read interleaved, "TAC" would be a taxon.
+    Outcome run = ExecuteText(Block("ntax=2 nchar=6", "datatype=dna", "a ACG\nTAC\nb GGG\nCCC"));
+    ExpectMatrixRead(run);
+    EXPECT_EQ(interleaved, 0);
+    ExpectRow(0, {Nuc("A"), Nuc("C"), Nuc("G"), Nuc("T"), Nuc("A"), Nuc("C")});
+    ExpectRow(1, {Nuc("G"), Nuc("G"), Nuc("G"), Nuc("C"), Nuc("C"), Nuc("C")});
+
+    // Inside one block the Format value holds past a second Dimensions.
+    run = ExecuteText("#NEXUS\nbegin data;\ndimensions ntax=2 nchar=3;\nformat datatype=dna interleave;\n"
+                      "dimensions ntax=2 nchar=4;\nformat datatype=dna;\nmatrix\na AC\nb GG\na GT\nb TT\n;\nend;\n");
     ExpectMatrixRead(run);
     ExpectRow(0, {Nuc("A"), Nuc("C"), Nuc("G"), Nuc("T")});
+    ExpectRow(1, {Nuc("G"), Nuc("G"), Nuc("T"), Nuc("T")});
 
-    // Read as one sequential row, "b" is a nucleotide code and the row overflows.
-    run = ExecuteText(Block("ntax=2 nchar=4", "datatype=dna interleave=no", "a AC\nb GG\na GT\nb TT"));
-    EXPECT_TRUE(HasLine(run.out, "      Too many characters for taxon a (4 expected)"));
+    // And past a matrix refused inside the block.
+    datatest::DeleteQuietly();
+    run = datatest::TypeLines({"begin data;", "dimensions ntax=2 nchar=4;", "format datatype=dna interleave;",
+                               "matrix a AX;"});
+    ASSERT_TRUE(HasLine(run.out, "      Unrecognized DNA/RNA character X")) << run.out;
+    ASSERT_EQ(allocFlags[ALLOC_MATRIX], 0);
+    EXPECT_EQ(interleaved, 1);
+    run = datatest::TypeLines({"dimensions ntax=2 nchar=4;", "format datatype=dna;"});
+    EXPECT_EQ(run.result, 0) << run.out;
+    EXPECT_EQ(allocFlags[ALLOC_MATRIX], 1);
+    EXPECT_EQ(interleaved, 1);
 }
 
 TEST_F(DataBlockTest, FormatAfterTheMatrixCannotChangeTheType) {

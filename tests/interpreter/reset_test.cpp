@@ -55,7 +55,10 @@ void DisturbEverything() {
 TEST_F(Reset, EverySettingReturnsToItsDefault) {
     DisturbEverything();
     mainSeed = 12345;
+    // Only begin data clears it: a second Dimensions keeps the block's Format.
+    interleaved = 1;
     ASSERT_EQ(ResetAllSettings(), 0);
+    EXPECT_EQ(interleaved, 1);
     EXPECT_EQ(ntaxGiven + ncharGiven + matrixDefined, 0);
     EXPECT_EQ(polymorphismSeen + inParenSet + inBraceSet + pairsDefined, 0);
     EXPECT_EQ(numPartitions, 0);
@@ -97,7 +100,7 @@ TEST_F(Reset, DoubletStatesRunFromAaToTtWithTheFirstPositionSlowest) {
     }
 }
 
-TEST_F(Reset, ADataBlockKeepsTheRunConditionsAndTheCarriedSettings) {
+TEST_F(Reset, ADataBlockKeepsTheRunConditionsAndStartsSequential) {
     autocloseFlag = 1;
     nowarningsFlag = 1;
     interleaved = 1;
@@ -108,7 +111,7 @@ TEST_F(Reset, ADataBlockKeepsTheRunConditionsAndTheCarriedSettings) {
     datatest::TypeLines({"begin data;"});
     EXPECT_EQ(autocloseFlag, 1);
     EXPECT_EQ(nowarningsFlag, 1);
-    EXPECT_EQ(interleaved, 1);
+    EXPECT_EQ(interleaved, 0);
     EXPECT_EQ(taxsetCount, 3);
     EXPECT_EQ(ntax, oldNtax);
     EXPECT_EQ(mcmcSettings.ngen, 1000000);
