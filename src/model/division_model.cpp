@@ -213,6 +213,13 @@ int GetDataStateCount(int division) {
     }
 }
 
+const char *EffectiveCovarion(const DivisionModel &m) {
+    int nucleotide = m.dataType == DATA_DNA || m.dataType == DATA_RNA;
+    if (nucleotide && std::strcmp(m.nucmodel, "4by4") != 0)
+        return "No";
+    return m.covarion;
+}
+
 int IsNearlyEqual(QrlFlt a, QrlFlt b, QrlFlt tol) {
     QrlFlt diff = a - b;
     return (diff >= -tol && diff <= tol) ? 1 : 0;

@@ -147,5 +147,10 @@ int SetDivisionDataTypes(int partitionIndex);
 // Number of model states of division (0-based), or -1 when it has none.
 int GetDataStateCount(int division);
 
+// The covarion setting in force: the stored word, except "No" for doublet
+// and codon divisions, whose models have no covarion form; Lset keeps the
+// stored word as the user gave it.
+const char *EffectiveCovarion(const DivisionModel &m);
+
 // 1 when a and b differ by at most tol (both bounds inclusive), else 0.
 int IsNearlyEqual(QrlFlt a, QrlFlt b, QrlFlt tol);

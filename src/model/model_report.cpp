@@ -162,7 +162,8 @@ void PrintStateFreqLine(const M &m) {
 }
 
 void PrintRatesLines(const M &m) {
-    if (Is(m.covarion, "No"))
+    int covarion = !Is(EffectiveCovarion(m), "No");
+    if (!covarion)
         PrintMessage("%s         Rates     = %s\n", mi, m.rates);
     else if (Is(m.rates, "Propinv"))
         PrintMessage("%s         Rates     = Equal (+ Propinv induced by covarion model)\n", mi);
@@ -184,7 +185,7 @@ void PrintRatesLines(const M &m) {
             PrintMessage("%s                     Gamma shape parameter is fixed to %1.2lf.\n", mi, m.shapeprFixed);
         }
     }
-    if ((Is(m.rates, "Propinv") || Is(m.rates, "Invgamma")) && Is(m.covarion, "No")) {
+    if ((Is(m.rates, "Propinv") || Is(m.rates, "Invgamma")) && !covarion) {
         if (Is(m.pinvarpr, "Uniform")) {
             PrintMessage("%s                     Proportion of invariable sites is uniformly dist-\n", mi);
             PrintMessage("%s                     ributed on the interval (%1.2lf,%1.2lf).\n", mi, m.pinvarprUniform[0],
@@ -262,8 +263,8 @@ void PrintDivision(int d) {
 
     int covarionShown = 0;
     if ((IsNucleotide(m) && Is(m.nucmodel, "4by4")) || m.dataType == DATA_PROTEIN) {
-        PrintMessage("%s         Covarion  = %s\n", mi, m.covarion);
-        if (Is(m.covarion, "Yes")) {
+        PrintMessage("%s         Covarion  = %s\n", mi, EffectiveCovarion(m));
+        if (Is(EffectiveCovarion(m), "Yes")) {
             covarionShown = 1;
             PrintSwitchingLines(m);
         }

@@ -105,6 +105,8 @@ int IsNucleotide(const M &m) { return m.dataType == DATA_DNA || m.dataType == DA
 int IsContinuous(const M &m) { return m.dataType == DATA_CONTINUOUS; }
 int IsNucOrProtein(const M &m) { return IsNucleotide(m) || m.dataType == DATA_PROTEIN; }
 int IsCodon(const M &m) { return Is(m.nucmodel, "Codon"); }
+int HasCovarion(const M &m) { return Is(EffectiveCovarion(m), "Yes"); }
+int SameCovarion(const M &m1, const M &m2) { return Is(EffectiveCovarion(m1), EffectiveCovarion(m2)); }
 int IsClockWith(const M &m, const char *clockPrior) {
     return NotParsimony(m) && Is(m.brlenspr, "Clock") && Is(m.clockpr, clockPrior);
 }
@@ -123,10 +125,10 @@ int Applies(int kind, const M &m) {
         return NotParsimony(m) && !IsContinuous(m) && !Is(m.rates, "Equal") && !Is(m.rates, "Propinv") && !IsCodon(m);
     case PARAM_PINVAR:
         return NotParsimony(m) && !IsContinuous(m) && (Is(m.rates, "Propinv") || Is(m.rates, "Invgamma")) &&
-               !Is(m.covarion, "Yes") && !IsCodon(m);
+               !HasCovarion(m) && !IsCodon(m);
     case PARAM_CORRELATION: return NotParsimony(m) && IsNucOrProtein(m) && Is(m.rates, "Adgamma") && !IsCodon(m);
     case PARAM_SWITCHRATES:
-        return NotParsimony(m) && IsNucOrProtein(m) && !Is(m.covarion, "No") && !IsCodon(m) &&
+        return NotParsimony(m) && IsNucOrProtein(m) && !Is(EffectiveCovarion(m), "No") && !IsCodon(m) &&
                !Is(m.nucmodel, "Doublet");
     case PARAM_RATEMULTIPLIER: return NotParsimony(m) && !Is(m.ratepr, "Fixed");
     case PARAM_TOPOLOGY:
@@ -184,10 +186,9 @@ int SameStateFreqPrior(const M &m1, const M &m2) {
 int SameStateFreq(int d1, int d2, const M &m1, const M &m2) {
     if (!CompatibleTypes(m1, m2) || !Is(m1.nucmodel, m2.nucmodel))
         return 0;
-    int bothCodon = IsCodon(m1) && IsCodon(m2);
-    if (!bothCodon && !Is(m1.covarion, m2.covarion))
+    if (!SameCovarion(m1, m2))
         return 0;
-    if (bothCodon && !Is(m1.code, m2.code))
+    if (IsCodon(m1) && IsCodon(m2) && !Is(m1.code, m2.code))
         return 0;
     if (m1.dataType == DATA_STANDARD && m2.dataType == DATA_STANDARD) {
         if (!SamePrior(&M::symdirihyperpr, m1, m2, symdiriAlternatives))
@@ -256,10 +257,10 @@ int SameSettings(int kind, int d1, int d2, const M &m1, const M &m2) {
         return CompatibleTypes(m1, m2) && m1.ngammacat == m2.ngammacat &&
                SamePrior(&M::shapepr, m1, m2, shapeAlternatives);
     case PARAM_PINVAR:
-        return CompatibleTypes(m1, m2) && Is(m1.nucmodel, m2.nucmodel) && Is(m1.covarion, m2.covarion) &&
+        return CompatibleTypes(m1, m2) && Is(m1.nucmodel, m2.nucmodel) && SameCovarion(m1, m2) &&
                SamePrior(&M::pinvarpr, m1, m2, pinvarAlternatives);
     case PARAM_CORRELATION:
-        return CompatibleTypes(m1, m2) && Is(m1.nucmodel, m2.nucmodel) && Is(m1.covarion, m2.covarion) &&
+        return CompatibleTypes(m1, m2) && Is(m1.nucmodel, m2.nucmodel) && SameCovarion(m1, m2) &&
                SamePrior(&M::ratecorrpr, m1, m2, ratecorrAlternatives);
     case PARAM_SWITCHRATES: return CompatibleTypes(m1, m2) && SamePrior(&M::covswitchpr, m1, m2, covswitchAlternatives);
     case PARAM_RATEMULTIPLIER:

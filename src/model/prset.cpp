@@ -20,7 +20,6 @@ constexpr int NUCLEOTIDE = PriorTypeBit(DATA_DNA) | PriorTypeBit(DATA_RNA);
 constexpr int PROTEIN = PriorTypeBit(DATA_PROTEIN);
 constexpr int BINARY_AND_STANDARD = PriorTypeBit(DATA_RESTRICTION) | PriorTypeBit(DATA_STANDARD);
 constexpr int DISCRETE = NUCLEOTIDE | PROTEIN | BINARY_AND_STANDARD;
-constexpr int SHAPE_TYPES = NUCLEOTIDE | PROTEIN | PriorTypeBit(DATA_RESTRICTION);
 constexpr int CONTINUOUS = PriorTypeBit(DATA_CONTINUOUS);
 
 constexpr QrlFlt DIRICHLET_MIN = 0.0001;
@@ -43,6 +42,10 @@ constexpr int SETTING_TEXT_SIZE = 200;
 
 constexpr int STATEFREQ_TYPES = DISCRETE;
 constexpr int RATEPR_TYPES = DISCRETE;
+// The rate-variation priors reach every type on which the model report can
+// list their parameter, so that each listed prior can be set.
+constexpr int SHAPE_PINVAR_TYPES = DISCRETE;
+constexpr int RATECORR_COVSWITCH_TYPES = NUCLEOTIDE | PROTEIN;
 
 int IsListed(int d) { return CountApplytoParts() == 0 || applytoParts[d] == 1; }
 
@@ -212,7 +215,7 @@ const PriorOption substitutionPriors[] = {
        "Setting Codoncatfreqs prior to Fixed(%1.2lf,%1.2lf,%1.2lf)", nullptr, nullptr, nullptr,
        CheckCodonFreqSum}},
      nullptr, 0, 1},
-    {"Shapepr", "Shapepr", "Shapepr", SHAPE_TYPES, &DivisionModel::shapepr, 3,
+    {"Shapepr", "Shapepr", "Shapepr", SHAPE_PINVAR_TYPES, &DivisionModel::shapepr, 3,
      {{"Uniform", 2, [](DivisionModel &m) { return m.shapeprUniform; }, "Setting Shapepr to Uniform(%1.2lf,%1.2lf)",
        nullptr, nullptr, nullptr, CheckShapeUniform},
       {"Exponential", 1, [](DivisionModel &m) { return &m.shapeprExponential; },
@@ -220,19 +223,19 @@ const PriorOption substitutionPriors[] = {
       {"Fixed", 1, [](DivisionModel &m) { return &m.shapeprFixed; }, "Setting Shapepr to Fixed(%1.2lf)", nullptr,
        nullptr, CheckShapeFixed, nullptr}},
      nullptr, 0, 0},
-    {"Pinvarpr", "Pinvarpr", "Pinvarpr", NUCLEOTIDE, &DivisionModel::pinvarpr, 2,
+    {"Pinvarpr", "Pinvarpr", "Pinvarpr", SHAPE_PINVAR_TYPES, &DivisionModel::pinvarpr, 2,
      {{"Uniform", 2, [](DivisionModel &m) { return m.pinvarprUniform; },
        "Setting Pinvarpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckPinvarUniform},
       {"Fixed", 1, [](DivisionModel &m) { return &m.pinvarprFixed; }, "Setting Pinvarpr to Fixed(%1.2lf)",
        nullptr, nullptr, CheckPinvarFixed, nullptr}},
      nullptr, 0, 0},
-    {"Ratecorrpr", "Ratecorrpr", "Ratecorrpr", NUCLEOTIDE, &DivisionModel::ratecorrpr, 2,
+    {"Ratecorrpr", "Ratecorrpr", "Ratecorrpr", RATECORR_COVSWITCH_TYPES, &DivisionModel::ratecorrpr, 2,
      {{"Uniform", 2, [](DivisionModel &m) { return m.ratecorrprUniform; },
        "Setting Ratecorrpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckCorrelationUniform},
       {"Fixed", 1, [](DivisionModel &m) { return &m.ratecorrprFixed; }, "Setting Ratecorrpr to Fixed(%1.2lf)",
        nullptr, nullptr, CheckRatecorrFixed, nullptr}},
      nullptr, 1, 0},
-    {"Covswitchpr", "Covswitchpr", "Covswitchpr", NUCLEOTIDE, &DivisionModel::covswitchpr, 3,
+    {"Covswitchpr", "Covswitchpr", "Covswitchpr", RATECORR_COVSWITCH_TYPES, &DivisionModel::covswitchpr, 3,
      {{"Uniform", 2, [](DivisionModel &m) { return m.covswitchprUniform; },
        "Setting Covswitchpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
       {"Exponential", 1, [](DivisionModel &m) { return &m.covswitchprExponential; },

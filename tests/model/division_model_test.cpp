@@ -216,6 +216,32 @@ TEST(NearlyEqual, BoundsAreInclusiveAndSymmetric) {
             << row.a << " " << row.b << " " << row.tol;
 }
 
+// Only 4by4 nucleotide and protein models have a covarion form; the stored
+// word itself is never changed.
+TEST(EffectiveCovarion, NoForDoubletAndCodonModels) {
+    struct Row {
+        int dataType;
+        const char *nucmodel;
+        const char *stored;
+        const char *effective;
+    };
+    const Row rows[] = {
+        {DATA_DNA, "4by4", "Yes", "Yes"},     {DATA_RNA, "4by4", "No", "No"},
+        {DATA_DNA, "Doublet", "Yes", "No"},   {DATA_RNA, "Doublet", "Yes", "No"},
+        {DATA_DNA, "Codon", "Yes", "No"},     {DATA_PROTEIN, "4by4", "Yes", "Yes"},
+        {DATA_PROTEIN, "Doublet", "Yes", "Yes"},
+    };
+    ResetDivisionModels();
+    DivisionModel &m = divisionModels[0];
+    for (const Row &row : rows) {
+        m.dataType = row.dataType;
+        std::strcpy(m.nucmodel, row.nucmodel);
+        std::strcpy(m.covarion, row.stored);
+        EXPECT_STREQ(EffectiveCovarion(m), row.effective) << row.dataType << " " << row.nucmodel;
+        EXPECT_STREQ(m.covarion, row.stored);
+    }
+}
+
 // A small matrix whose divisions are set by hand in partitionId.
 class DivisionDataTypes : public testing::Test {
   protected:

@@ -117,6 +117,18 @@ TEST_F(Prset, StoresTheWordAndNumbersOfEachForm) {
          [](auto &m) { return Values(&m.covswitchprExponential, 1); }, {2}},
         {"prset covswitchpr=fixed(0.25,0.75)", DNA, &DivisionModel::covswitchpr, "Fixed",
          [](auto &m) { return Values(m.covswitchprFixed, 2); }, {0.25, 0.75}},
+        // The rate-variation priors reach every type whose division can list
+        // the parameter.
+        {"prset applyto=(3) shapepr=fixed(2)", STANDARD, &DivisionModel::shapepr, "Fixed",
+         [](auto &m) { return Values(&m.shapeprFixed, 1); }, {2}},
+        {"prset applyto=(3) pinvarpr=uniform(0.1,0.4)", STANDARD, &DivisionModel::pinvarpr, "Uniform",
+         [](auto &m) { return Values(m.pinvarprUniform, 2); }, {0.1, 0.4}},
+        {"prset applyto=(4) pinvarpr=fixed(0.3)", RESTRICTION, &DivisionModel::pinvarpr, "Fixed",
+         [](auto &m) { return Values(&m.pinvarprFixed, 1); }, {0.3}},
+        {"prset applyto=(2) ratecorrpr=fixed(-0.4)", PROTEIN, &DivisionModel::ratecorrpr, "Fixed",
+         [](auto &m) { return Values(&m.ratecorrprFixed, 1); }, {-0.4}},
+        {"prset applyto=(2) covswitchpr=fixed(0.5,2)", PROTEIN, &DivisionModel::covswitchpr, "Fixed",
+         [](auto &m) { return Values(m.covswitchprFixed, 2); }, {0.5, 2}},
         {"prset symdirihyperpr=uniform(1,5)", STANDARD, &DivisionModel::symdirihyperpr, "Uniform",
          [](auto &m) { return Values(m.symdirihyperprUniform, 2); }, {1, 5}},
         {"prset symdirihyperpr=exponential(3)", RESTRICTION, &DivisionModel::symdirihyperpr, "Exponential",
@@ -290,10 +302,10 @@ TEST_F(Prset, ReachTheDivisionsOfTheirDataTypes) {
         {"prset m3omegapr=fixed(0.1,1,2)", &DivisionModel::m3omegapr, "Fixed", {1}},
         {"prset codoncatfreqs=fixed(0.2,0.3,0.5)", &DivisionModel::codoncatfreqs, "Fixed", {1}},
         {"prset statefreqpr=fixed(empirical)", &DivisionModel::statefreqpr, "Fixed", {1, 2, 3, 4}},
-        {"prset shapepr=fixed(1)", &DivisionModel::shapepr, "Fixed", {1, 2, 4}},
-        {"prset pinvarpr=fixed(0.2)", &DivisionModel::pinvarpr, "Fixed", {1}},
-        {"prset ratecorrpr=fixed(0.2)", &DivisionModel::ratecorrpr, "Fixed", {1}},
-        {"prset covswitchpr=fixed(1,1)", &DivisionModel::covswitchpr, "Fixed", {1}},
+        {"prset shapepr=fixed(1)", &DivisionModel::shapepr, "Fixed", {1, 2, 3, 4}},
+        {"prset pinvarpr=fixed(0.2)", &DivisionModel::pinvarpr, "Fixed", {1, 2, 3, 4}},
+        {"prset ratecorrpr=fixed(0.2)", &DivisionModel::ratecorrpr, "Fixed", {1, 2}},
+        {"prset covswitchpr=fixed(1,1)", &DivisionModel::covswitchpr, "Fixed", {1, 2}},
         {"prset symdirihyperpr=uniform(1,2)", &DivisionModel::symdirihyperpr, "Uniform", {3, 4}},
         {"prset ratepr=variable", &DivisionModel::ratepr, "Dirichlet", {1, 2, 3, 4}},
         {"prset aamodelpr=mixed", &DivisionModel::aamodelpr, "Mixed", {2}},
@@ -305,7 +317,7 @@ TEST_F(Prset, ReachTheDivisionsOfTheirDataTypes) {
         {"prset thetapr=fixed(2)", &DivisionModel::thetapr, "Fixed", {1, 2, 3, 4, 5}},
         {"prset growthpr=uniform(0,1)", &DivisionModel::growthpr, "Uniform", {1, 2, 3, 4, 5}},
         {"prset calwaitpr=fixed(1)", &DivisionModel::calwaitpr, "Fixed", {1, 2, 3, 4, 5}},
-        {"prset applyto=(2-4) shapepr=fixed(1)", &DivisionModel::shapepr, "Fixed", {2, 4}},
+        {"prset applyto=(2-4) shapepr=fixed(1)", &DivisionModel::shapepr, "Fixed", {2, 3, 4}},
         {"prset applyto=(1,5) speciationpr=fixed(2)", &DivisionModel::speciationpr, "Fixed", {1, 5}},
         {"prset applyto=(3-5) statefreqpr=fixed(equal)", &DivisionModel::statefreqpr, "Fixed", {3, 4}},
         // An option before Applyto goes to every division.
@@ -327,6 +339,12 @@ TEST_F(Prset, NumbersWithoutATargetDivisionStopTheList) {
     ExpectRefused("prset applyto=(2) tratiopr=beta(3,4)", "   Expecting  <number>");
     EXPECT_STREQ(Division(DNA).tratiopr, "Beta");
     EXPECT_EQ(Values(Division(DNA).tratioprBeta, 2), (std::vector<double>{1, 1}));
+    // Continuous characters have no rate variation; standard and restriction
+    // characters no rate correlation or covarion switching.
+    ExpectRefused("prset applyto=(5) shapepr=uniform(1,2)", "   Expecting  <number>");
+    ExpectRefused("prset applyto=(5) pinvarpr=uniform(0,0.5)", "   Expecting  <number>");
+    ExpectRefused("prset applyto=(3-5) ratecorrpr=uniform(-0.5,0.5)", "   Expecting  <number>");
+    ExpectRefused("prset applyto=(3-5) covswitchpr=fixed(1,2)", "   Expecting  <number>");
 }
 
 // A refused list of fixed frequencies leaves the division's fixed type and

@@ -35,6 +35,7 @@ const int DNA = DATA_DNA, RNA = DATA_RNA, PROT = DATA_PROTEIN, STD = DATA_STANDA
 void Nst2(M &a, M &b) { Both(a, b, &M::nst, "2"); }
 void Nst6(M &a, M &b) { Both(a, b, &M::nst, "6"); }
 void Codon(M &a, M &b) { Both(a, b, &M::nucmodel, "Codon"); }
+void Doublet(M &a, M &b) { Both(a, b, &M::nucmodel, "Doublet"); }
 void Gamma(M &a, M &b) { Both(a, b, &M::rates, "Gamma"); }
 void Clock(M &a, M &b, const char *prior) {
     Both(a, b, &M::brlenspr, "Clock");
@@ -129,6 +130,8 @@ const Case cases[] = {
     {"statefreq covarion of 4by4", DNA, DNA, PARAM_STATEFREQ, [](M &, M &b) { W(b.covarion, "Yes"); }, 1, 1, 0},
     {"statefreq covarion of codons", DNA, DNA, PARAM_STATEFREQ,
      Then(Codon, [](M &, M &b) { W(b.covarion, "Yes"); }), 1, 1, 1},
+    {"statefreq covarion of doublets", DNA, DNA, PARAM_STATEFREQ,
+     Then(Doublet, [](M &, M &b) { W(b.covarion, "Yes"); }), 1, 1, 1},
     {"statefreq code of codons", DNA, DNA, PARAM_STATEFREQ, Then(Codon, [](M &, M &b) { W(b.code, "Yeast"); }), 1, 1,
      0},
     {"statefreq standard infinite ignores nbetacat", STD, STD, PARAM_STATEFREQ, [](M &, M &b) { b.nbetacat = 3; }, 1,
@@ -213,6 +216,17 @@ const Case cases[] = {
          W(b.covarion, "Yes");
      },
      1, 0, 0},
+    // A doublet model has no covarion form, whatever Lset stored.
+    {"pinvar doublet under covarion", DNA, RNA, PARAM_PINVAR, Then(Doublet, [](M &a, M &b) {
+         Both(a, b, &M::rates, "Invgamma");
+         W(a.covarion, "Yes");
+     }),
+     1, 1, 1},
+    {"pinvar doublets differing in covarion", DNA, DNA, PARAM_PINVAR, Then(Doublet, [](M &a, M &b) {
+         Both(a, b, &M::rates, "Propinv");
+         W(b.covarion, "Yes");
+     }),
+     1, 1, 1},
     {"pinvar nucmodel", DNA, DNA, PARAM_PINVAR, [](M &a, M &b) {
          Both(a, b, &M::rates, "Propinv");
          W(b.nucmodel, "Doublet");
@@ -235,6 +249,11 @@ const Case cases[] = {
          W(b.covarion, "Yes");
      },
      1, 1, 0},
+    {"correlation doublets differing in covarion", DNA, DNA, PARAM_CORRELATION, Then(Doublet, [](M &a, M &b) {
+         Both(a, b, &M::rates, "Adgamma");
+         W(b.covarion, "Yes");
+     }),
+     1, 1, 1},
     {"correlation uniform bounds", DNA, DNA, PARAM_CORRELATION, [](M &a, M &b) {
          Both(a, b, &M::rates, "Adgamma");
          b.ratecorrprUniform[0] = -0.5;
@@ -250,6 +269,8 @@ const Case cases[] = {
          W(b.nucmodel, "Doublet");
      },
      1, 0, 0},
+    {"switchrates not for doublets", DNA, DNA, PARAM_SWITCHRATES,
+     Then(Doublet, [](M &a, M &b) { Both(a, b, &M::covarion, "Yes"); }), 0, 0, 0},
     {"switchrates not standard", STD, STD, PARAM_SWITCHRATES, [](M &a, M &b) { Both(a, b, &M::covarion, "Yes"); }, 0,
      0, 0},
     {"switchrates fixed second rate", DNA, DNA, PARAM_SWITCHRATES, [](M &a, M &b) {

@@ -100,6 +100,30 @@ TEST_F(Showmodel, InvgammaUnderCovarion) {
     EXPECT_FALSE(Contains(lines, "invariable")) << lines;
 }
 
+// A doublet model has no covarion form: the stored Yes changes nothing, so
+// the invariable sites keep their lines and their parameter.
+TEST_F(Showmodel, DoubletIgnoresCovarion) {
+    modeltest::SetDivisions({DATA_DNA});
+    Type("lset nucmodel=doublet rates=invgamma covarion=yes;");
+    ASSERT_STREQ(divisionModels[0].covarion, "Yes");
+    std::string report = Report();
+    std::string lines = DivisionLines(report);
+    EXPECT_TRUE(Contains(lines, "         # States  = 16\n"
+                                "                     State frequencies have a Dirichlet prior\n"
+                                "         Rates     = Invgamma\n"
+                                "                     Gamma shape parameter is uniformly dist-\n"
+                                "                     ributed on the interval (0.05,50.00).\n"
+                                "                     Proportion of invariable sites is uniformly dist-\n"
+                                "                     ributed on the interval (0.00,1.00).\n"
+                                "                     Gamma distribution is approximated using 4 categories.\n"))
+        << lines;
+    EXPECT_FALSE(Contains(lines, "ovarion")) << lines;
+    // Statefreq 1, Shape 2, Pinvar 3; no switching rates.
+    EXPECT_TRUE(Contains(report, "      Pinvar           3\n")) << report;
+    EXPECT_TRUE(Contains(report, "      3 --  Parameter  = Pinvar\n")) << report;
+    EXPECT_FALSE(Contains(report, "Switchrates")) << report;
+}
+
 TEST_F(Showmodel, SharedParameterListsItsDivisions) {
     modeltest::SetDivisions({DATA_DNA, DATA_DNA, DATA_DNA});
     Type("unlink statefreq=(2);");
