@@ -389,6 +389,15 @@ int ReadTaxonName(const char *token) {
     }
     if (firstMatrixBlock == 1) {
         int position = 0;
+        // Every lookup would reach only the first of two equal names.
+        if (FindNameInList(token, taxaNames, &position) == 0) {
+            char earlier[NAME_COPY_SIZE];
+            if (CopyNthName(taxaNames, earlier, position) == 1)
+                std::strcpy(earlier, "?");
+            PrintMessage("%s   Taxon %s of row %d has the same name as taxon %s of row %d\n", messageIndent, token,
+                         taxaRead + 1, earlier, position);
+            return FailMatrix();
+        }
         if (AddNameToList(token, taxaNames, &position) == 1 || position != taxaRead + 1) {
             PrintMessage("%s   Problem adding taxon %s to list\n", messageIndent, token);
             return FailMatrix();
