@@ -3,6 +3,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "interpreter/alloc_flags.h"
 #include "interpreter/output.h"
@@ -129,6 +132,9 @@ long long ElementCount(Extent extent, long long taxa, long long chars) {
     return 0;
 }
 
+// 0 while the machine's own limit holds.
+long long memoryLimitOverride = 0;
+
 void FillArray(const HeapArray &array, void *p, size_t count) {
     switch (array.fill) {
     case ZEROS: std::memset(p, 0, count * array.elementSize); break;
@@ -151,12 +157,38 @@ void ClearNameList(char *list, int size) {
     list[size - 1] = '\0';
 }
 
+long long ReadMemTotal(std::istream &meminfo) {
+    std::string line;
+    while (std::getline(meminfo, line)) {
+        std::istringstream fields(line);
+        std::string key, unit;
+        long long kilobytes = 0;
+        if (!(fields >> key) || key != "MemTotal:")
+            continue;
+        if (!(fields >> kilobytes >> unit) || unit != "kB" || kilobytes < 1)
+            return -1;
+        return kilobytes > LLONG_MAX / 1024 ? LLONG_MAX : kilobytes * 1024;
+    }
+    return -1;
+}
+
+long long MatrixMemoryLimit() {
+    if (memoryLimitOverride > 0)
+        return memoryLimitOverride;
+    std::ifstream meminfo("/proc/meminfo");
+    long long physical = ReadMemTotal(meminfo);
+    return physical > 0 && physical < MATRIX_MEMORY_CEILING ? physical : MATRIX_MEMORY_CEILING;
+}
+
+void SetMatrixMemoryLimit(long long bytes) { memoryLimitOverride = bytes > 0 ? bytes : 0; }
+
 int CheckMatrixSize(int taxa, int chars) {
     if (taxa < 1 || chars < 1) {
         PrintMessage("%s   The matrix needs at least one taxon and one character\n", messageIndent);
         return 0;
     }
     // Byte counts are reported as ints and cells are indexed with ints.
+    long long total = 0;
     for (const HeapArray &array : heapArrays) {
         long long bytes = ElementCount(array.extent, taxa, chars) * static_cast<long long>(array.elementSize);
         if (bytes > INT_MAX) {
@@ -164,6 +196,15 @@ int CheckMatrixSize(int taxa, int chars) {
                          chars, array.name);
             return 0;
         }
+        total += bytes;
+    }
+    // malloc may promise more than the machine holds; filling the arrays would then kill the process.
+    long long limit = MatrixMemoryLimit();
+    if (total > limit) {
+        PrintMessage("%s   A matrix of %d taxa and %d characters needs %lld bytes of memory,\n", messageIndent, taxa,
+                     chars, total);
+        PrintMessage("%s   more than the %lld bytes available\n", messageIndent, limit);
+        return 0;
     }
     return 1;
 }

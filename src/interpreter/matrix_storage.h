@@ -1,6 +1,8 @@
 // The character matrix and its per-taxon and per-character arrays.
 #pragma once
 
+#include <iosfwd>
+
 #include "interpreter/tree_node.h"
 
 constexpr int MAX_SETS = 30;             // character sets, taxon sets, constraints
@@ -101,8 +103,23 @@ constexpr int ALLOC_BIG_BREAK_AFTER = 65;
 constexpr int ALLOC_PAIRS_ID = 66;
 constexpr int ALLOC_TAXA_AGES = 82;
 
-// 1 when a matrix of taxa x chars can be held: both at least 1 and every
-// array's byte count within an int. Prints why not.
+// The arrays of one matrix together never take more than this, whatever
+// the machine holds.
+constexpr long long MATRIX_MEMORY_CEILING = 16LL * 1024 * 1024 * 1024;
+
+// Bytes of physical memory from the text of the kernel's meminfo file (its
+// MemTotal line, in kB), or -1 when the text gives none.
+long long ReadMemTotal(std::istream &meminfo);
+// The most the matrix arrays may take together: the smaller of the physical
+// memory and MATRIX_MEMORY_CEILING (the ceiling alone when the memory cannot
+// be read), unless SetMatrixMemoryLimit has set another.
+long long MatrixMemoryLimit();
+// Sets the limit (tests); 0 or less gives back the machine's own.
+void SetMatrixMemoryLimit(long long bytes);
+
+// 1 when a matrix of taxa x chars can be held: both at least 1, every
+// array's byte count within an int and all of them within
+// MatrixMemoryLimit. Prints why not.
 int CheckMatrixSize(int taxa, int chars);
 
 // Deletes any old matrix, then allocates and initialises every array for

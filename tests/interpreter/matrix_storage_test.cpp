@@ -1,6 +1,9 @@
 // Allocation, initial contents and freeing of the matrix arrays.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "interpreter/alloc_flags.h"
@@ -33,7 +36,22 @@ void ExpectBlankList(const char *list, int n, const char *what) {
     EXPECT_EQ(list[n - 1], '\0') << what;
 }
 
-class MatrixStorage : public datatest::DataBlockTest {};
+class MatrixStorage : public datatest::DataBlockTest {
+  protected:
+    void TearDown() override {
+        SetMatrixMemoryLimit(0);
+        datatest::DataBlockTest::TearDown();
+    }
+};
+
+// The bytes of every array of the table, added up by hand.
+long long MatrixBytes(long long taxa, long long chars) {
+    long long perChar = 10 * 4 * chars;  // charSet ... bigBreakAfter, ints
+    long long perTaxon = 4 * 4 * taxa + 8 * taxa; // charCount, excludedTaxa, taxaSet, constraints; taxaAges
+    long long lists = 4 * 3000 + 3 * 100 * taxa;  // four set lists; taxaNames, transFrom, transTo
+    long long larger = 4 * (taxa > chars ? taxa : chars);
+    return 4 * taxa * chars + perChar + perTaxon + lists + larger + 2 * taxa * static_cast<long long>(sizeof(NodeRec));
+}
 
 TEST_F(MatrixStorage, CreateAllocatesEveryArrayWithItsInitialValue) {
     int result = 1;
@@ -140,6 +158,78 @@ TEST_F(MatrixStorage, SizesThatCannotBeHeldAreRefusedBeforeAnythingChanges) {
         EXPECT_EQ(allocFlags[ALLOC_MATRIX], 1);
         EXPECT_EQ(ntax, 2);
         EXPECT_EQ(nchar, 3);
+    }
+}
+
+TEST_F(MatrixStorage, PhysicalMemoryIsReadFromTheMemTotalLine) {
+    struct Row {
+        const char *text;
+        long long bytes;
+    };
+    const Row rows[] = {
+        {"MemTotal:       24678064 kB\nMemFree:         1000 kB\n", 24678064LL * 1024},
+        {"MemFree:         1000 kB\nMemTotal: 4 kB\n", 4096},
+        {"MemTotalX:      1000 kB\n", -1},
+        {"MemTotal:       abc kB\n", -1},
+        {"MemTotal:       1000 MB\n", -1},
+        {"MemTotal:       0 kB\n", -1},
+        {"MemTotal:       -5 kB\n", -1},
+        {"MemTotal:       99999999999999999999 kB\n", -1},
+        {"MemTotal:       9007199254740993 kB\n", LLONG_MAX},
+        {"", -1},
+    };
+    for (const Row &row : rows) {
+        std::istringstream text(row.text);
+        EXPECT_EQ(ReadMemTotal(text), row.bytes) << row.text;
+    }
+}
+
+TEST_F(MatrixStorage, TheLimitIsThePhysicalMemoryUpToSixteenGibibytes) {
+    EXPECT_EQ(MATRIX_MEMORY_CEILING, 17179869184LL);
+    std::ifstream meminfo("/proc/meminfo");
+    long long physical = ReadMemTotal(meminfo);
+    long long expected = physical > 0 && physical < MATRIX_MEMORY_CEILING ? physical : MATRIX_MEMORY_CEILING;
+    EXPECT_EQ(MatrixMemoryLimit(), expected);
+    SetMatrixMemoryLimit(1000);
+    EXPECT_EQ(MatrixMemoryLimit(), 1000);
+    SetMatrixMemoryLimit(0);
+    EXPECT_EQ(MatrixMemoryLimit(), expected);
+}
+
+TEST_F(MatrixStorage, ArraysTogetherBeyondTheLimitAreRefusedBeforeAnythingIsAllocated) {
+    // Every array fits an int on its own; together they need 24 GiB.
+    int result = 0;
+    std::string out = Create(1, 536870911, &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(out, "   A matrix of 1 taxa and 536870911 characters needs " +
+                       std::to_string(MatrixBytes(1, 536870911)) + " bytes of memory,\n   more than the " +
+                       std::to_string(MatrixMemoryLimit()) + " bytes available\n");
+    for (int flag : matrixArrayFlags)
+        EXPECT_EQ(allocFlags[flag], 0) << flag;
+
+    // The limit holds to the byte, and a refusal keeps the old matrix.
+    struct Row {
+        int taxa, chars;
+    };
+    const Row rows[] = {{3, 5}, {40, 7}, {1, 1000}};
+    for (const Row &row : rows) {
+        long long needed = MatrixBytes(row.taxa, row.chars);
+        Create(2, 2, &result);
+        ASSERT_EQ(result, 0);
+        SetMatrixMemoryLimit(needed - 1);
+        out = Create(row.taxa, row.chars, &result);
+        EXPECT_EQ(result, 1) << row.taxa << " x " << row.chars;
+        EXPECT_EQ(out, "   A matrix of " + std::to_string(row.taxa) + " taxa and " + std::to_string(row.chars) +
+                           " characters needs " + std::to_string(needed) + " bytes of memory,\n   more than the " +
+                           std::to_string(needed - 1) + " bytes available\n");
+        EXPECT_EQ(allocFlags[ALLOC_MATRIX], 1);
+        EXPECT_EQ(ntax, 2);
+        EXPECT_EQ(nchar, 2);
+        SetMatrixMemoryLimit(needed);
+        Create(row.taxa, row.chars, &result);
+        EXPECT_EQ(result, 0) << row.taxa << " x " << row.chars;
+        EXPECT_EQ(ntax, row.taxa);
+        SetMatrixMemoryLimit(0);
     }
 }
 
