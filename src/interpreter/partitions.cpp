@@ -17,6 +17,7 @@
 int newPartDivision = 0;
 int pairCounter = 1;
 int pairFirstPending = 1;
+int pairFirstMember = 0;
 
 namespace {
 
@@ -121,26 +122,34 @@ int RefusePairing() {
     return 1;
 }
 
+// A pair's line is printed whole with its second member, so that no other
+// message, the parser's included, lands at the end of half a line.
+void EndPairLine() {
+    if (pairFirstPending == 0)
+        PrintMessage("%s      %4d --  %5d  ", messageIndent, pairCounter, pairFirstMember);
+    PrintMessage("\n");
+}
+
 int ReadPairMember(const char *token) {
     int n = 0;
     if (ParseWholeNumber(token, &n) != 0) {
-        PrintMessage("\n");
+        EndPairLine();
         InvalidCharacterNumber(token);
         return RefusePairing();
     }
     if (n < 1 || n > nchar) {
-        PrintMessage("\n");
+        EndPairLine();
         CharacterOutOfRange(n);
         return RefusePairing();
     }
     if (tempSet[n - 1] != 0) {
-        PrintMessage("\n");
+        EndPairLine();
         PrintMessage("%s   Character number %d has already been included in a pairing\n", messageIndent, n);
         return RefusePairing();
     }
     int type = charType[n - 1];
     if (type != DATA_DNA && type != DATA_RNA) {
-        PrintMessage("\n");
+        EndPairLine();
         PrintMessage("%s  Pairings may only include nucleotide data\n", messageIndent);
         switch (type) {
         case DATA_PROTEIN: PrintMessage("%s  Character %d is an amino acid character\n", messageIndent, n); break;
@@ -157,11 +166,11 @@ int ReadPairMember(const char *token) {
     }
     tempSet[n - 1] = pairCounter;
     if (pairFirstPending == 1) {
-        PrintMessage("%s      %4d --  %5d  ", messageIndent, pairCounter, n);
+        pairFirstMember = n;
         pairFirstPending = 0;
         expectedTokens = TokenBit(TOK_COLON);
     } else {
-        PrintMessage("%5d\n", n);
+        PrintMessage("%s      %4d --  %5d  %5d\n", messageIndent, pairCounter, pairFirstMember, n);
         pairFirstPending = 1;
         expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_SEMICOLON);
     }
@@ -330,6 +339,7 @@ int DoPairsParm(const char *, const char *token) {
         pairsDefined = 0;
         pairCounter = 1;
         pairFirstPending = 1;
+        pairFirstMember = 0;
         PrintMessage("%s   Defining character pairings:\n\n", messageIndent);
         PrintMessage("%s      Pair --  First Second \n", messageIndent);
     }

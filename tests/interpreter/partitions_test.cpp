@@ -251,6 +251,29 @@ TEST_F(PartitionTest, APairsCommandCutShortLeavesNoPairs) {
     EXPECT_EQ(EqualTo(pairsId, nchar, 0).size(), static_cast<size_t>(nchar - 2));
 }
 
+TEST_F(PartitionTest, AParserMessageAfterAFirstMemberStartsItsOwnLine) {
+    const std::string head = "   Defining character pairings:\n\n      Pair --  First Second \n";
+    struct Case {
+        const char *command;
+        std::string out;
+    } cases[] = {
+        {"pairs 1 2;", head + "   Expecting  :\n"},
+        {"pairs 1;", head + "   Expecting  :\n"},
+        {"pairs 1:;", head + "   Expecting  <number>\n"},
+        {"pairs 1:x;", head + "   Expecting  <number>\n"},
+        {"pairs 3:4, 5 6;", head + "         1 --      3      4\n   Expecting  :\n"},
+        // The handler's own refusal of a second member keeps the pair's line.
+        {"pairs 3:4, 5:3;", head + "         1 --      3      4\n         2 --      5  \n"
+                                   "   Character number 3 has already been included in a pairing\n"},
+    };
+    for (const Case &c : cases) {
+        auto run = Type({c.command});
+        EXPECT_EQ(run.result, 1) << c.command;
+        EXPECT_EQ(run.out, c.out) << c.command;
+        EXPECT_EQ(EqualTo(pairsId, nchar, 0).size(), static_cast<size_t>(nchar)) << c.command;
+    }
+}
+
 TEST(PartitionsWithoutMatrix, EachCommandNeedsAMatrix) {
     setstest::DeleteQuietly();
     auto run = Type({"partition p = 1: 1;", "databreaks 1;", "pairs 1:2;", "set partition = 1;"});
