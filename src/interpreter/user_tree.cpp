@@ -18,6 +18,7 @@ int brlenPending = 0;
 namespace {
 
 constexpr int DRAW_WIDTH = 59; // columns of a drawn line before the label
+constexpr int MAX_WHOLE_SCALE_DEPTH = 60; // deepest tree drawn with whole columns per level
 
 int IsTip(const NodeRec *node) { return node->left == nullptr && node->right == nullptr; }
 
@@ -574,6 +575,14 @@ int DrawTree(NodeRec *root, int rooted, int n) {
     const int depth = root->left != nullptr ? root->left->y : 0;
     // A top node that is a tip has no levels to spread over the width.
     const int scale = depth > 0 ? 60 / depth : 0;
+    // Beyond 60 levels a whole number of columns per level no longer fits,
+    // and a scale of 0 would hang every node from the top; spreading the
+    // levels over the line keeps each node at or right of its ancestor.
+    auto column = [depth, scale](int y) {
+        if (depth <= MAX_WHOLE_SCALE_DEPTH)
+            return (depth - y) * scale;
+        return static_cast<int>(static_cast<long long>(depth - y) * DRAW_WIDTH / depth);
+    };
     const int lastLine = 2 * drawnTips - 2;
 
     char line[DRAW_WIDTH + 1];
@@ -605,8 +614,8 @@ int DrawTree(NodeRec *root, int rooted, int n) {
             }
             const int interior = !IsTip(node);
             if (i == node->x) {
-                const int start = (depth - node->ancestor->y) * scale;
-                int end = (depth - node->y) * scale;
+                const int start = column(node->ancestor->y);
+                int end = column(node->y);
                 if (!interior || end > DRAW_WIDTH)
                     end = DRAW_WIDTH;
                 for (int col = start; col < end; col++)
@@ -618,8 +627,15 @@ int DrawTree(NodeRec *root, int rooted, int n) {
                 const int betweenLeft = node->left->x < i && i < node->x;
                 const int betweenRight = node->x < i && i < node->right->x;
                 if (betweenLeft || betweenRight)
-                    PutColumn(line, (depth - node->y) * scale, '|');
+                    PutColumn(line, column(node->y), '|');
             }
+        }
+        // Where levels share a column, an ancestor's vertical line runs
+        // through the cells of nodes below it; their joints stay visible.
+        for (int j = 0; j < count; j++) {
+            const NodeRec *node = downPass[j];
+            if (node->x == i && !IsTip(node) && node->ancestor != nullptr && node->ancestor->ancestor != nullptr)
+                PutColumn(line, column(node->y), '+');
         }
         if (i % 2 == 0)
             PrintMessage("   %s %s\n", line, label);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -420,6 +421,107 @@ TEST_F(UserTree, DrawingsStayInsideTheirLinesAtAnyDepth) {
                 expected.insert("T" + std::to_string(i));
             EXPECT_EQ(labels, expected) << n << (rooted ? " rooted" : " unrooted");
         }
+    }
+}
+
+// Levels above the tips: 0 at a tip, one more than the higher child.
+int Height(const NodeRec *node) {
+    if (node->left == nullptr && node->right == nullptr)
+        return 0;
+    return 1 + std::max(Height(node->left), Height(node->right));
+}
+
+// A comb whose teeth are cherries, (T1,T2),((T3,T4),(...)), about n / 2 + 1 levels deep.
+std::string CherryComb(int n) {
+    std::string tree = "(T" + std::to_string(n - 1) + ",T" + std::to_string(n) + ")";
+    for (int i = n - 3; i >= 1; i -= 2)
+        tree = "((T" + std::to_string(i) + ",T" + std::to_string(i + 1) + ")," + tree + ")";
+    return tree;
+}
+
+TEST_F(UserTree, DeepTreesKeepEveryCladeInsideItsAncestor) {
+    // Up to 60 levels each level is 60 / D whole columns wide; deeper, the
+    // node of level l (from the top) stands at column l x 59 / D, rounded down.
+    struct Case {
+        std::string tree;
+        int n;
+        int rooted;
+        int depth;
+    };
+    const Case cases[] = {
+        {Comb(71), 71, 1, 70},     {Comb(72), 72, 0, 70},           {Comb(62), 62, 1, 61},
+        {Comb(130), 130, 1, 129}, {CherryComb(150), 150, 1, 76}, {CherryComb(150), 150, 0, 75},
+    };
+    for (const Case &c : cases) {
+        TearDown();
+        LoadNumbered(c.n);
+        ASSERT_EQ(Type("usertree = " + c.tree + ";"), 0) << c.n;
+        if (c.rooted != rootedUserTree) {
+            ASSERT_EQ(Type(c.rooted == 1 ? "root;" : "deroot;"), 0);
+        }
+        ASSERT_EQ(rootedUserTree, c.rooted);
+        std::string output;
+        ASSERT_EQ(Type("showtree;", &output), 0);
+        std::istringstream in(output);
+        std::vector<std::string> lines;
+        std::string line;
+        for (int skip = 0; skip < 3; skip++)
+            std::getline(in, line);
+        while (std::getline(in, line) && !line.empty() && line != "   |")
+            lines.push_back(line);
+
+        std::vector<NodeRec *> nodes(2 * c.n);
+        int count = 0;
+        ListNodesPostorder(userTreeRoot, nodes.data(), &count);
+        const NodeRec *top = userTreeRoot->left;
+        const int depth = Height(top);
+        ASSERT_EQ(depth, c.depth) << c.n;
+        auto column = [depth](const NodeRec *node) {
+            const int level = depth - Height(node);
+            return depth <= 60 ? level * (60 / depth) : level * 59 / depth;
+        };
+        std::vector<std::string> tipsInOrder;
+        std::vector<std::string> labels;
+        std::set<int> columns;
+        int interior = 0;
+        int pluses = 0;
+        for (const std::string &drawn : lines) {
+            pluses += static_cast<int>(std::count(drawn.begin(), drawn.end(), '+'));
+            if (drawn.size() > 63)
+                labels.push_back(drawn.substr(63));
+        }
+        for (int i = 0; i < count; i++) {
+            const NodeRec *node = nodes[i];
+            if (node->ancestor == nullptr || node == top)
+                continue;
+            const int from = column(node->ancestor);
+            const int to = column(node);
+            ASSERT_LT(node->x, static_cast<int>(lines.size()));
+            const std::string &drawn = lines[node->x];
+            EXPECT_LE(from, to) << c.n << " node " << node->number;
+            if (node->left == nullptr) {
+                tipsInOrder.push_back(node->name);
+                EXPECT_EQ(drawn.substr(63), node->name);
+                // The tip's branch runs unbroken from its ancestor to the label.
+                for (int col = from + 1; col < 59; col++)
+                    EXPECT_EQ(drawn[3 + col], '-') << c.n << " [" << drawn << "]";
+            } else {
+                interior++;
+                columns.insert(to);
+                EXPECT_EQ(drawn[3 + to], '+') << c.n << " [" << drawn << "]";
+                EXPECT_LT(to, 59);
+            }
+        }
+        EXPECT_EQ(labels, tipsInOrder) << c.n;
+        // Every interior node but the top puts one '+'; the top adds its own
+        // where it joins the root (rooted) or the outgroup line (unrooted),
+        // which in an unrooted tree can fall on its child's.
+        if (c.rooted == 1) {
+            EXPECT_EQ(pluses, interior + 1) << c.n;
+        } else {
+            EXPECT_GE(pluses, interior) << c.n;
+        }
+        EXPECT_GT(columns.size(), static_cast<size_t>(std::min(depth, 59) * 3 / 4)) << c.n;
     }
 }
 
