@@ -205,22 +205,31 @@ int SetSavebrlens(const char *token) {
     return 0;
 }
 
+// 1 between "(" and ")" of a Temp list: a number there is a heat of the
+// list, a number straight after "=" the heating parameter.
+int insideTempList = 0;
+
 int SetTemp(const char *token) {
     if (Got(TOK_EQUALS)) {
         tempListLen = 0;
+        insideTempList = 0;
         expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_LPAREN);
         return 0;
     }
     if (Got(TOK_LPAREN)) {
         mcmcSettings.useTempList = 1;
+        insideTempList = 1;
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
     if (Got(TOK_NUMBER)) {
         double value = 0.0;
-        if (mcmcSettings.useTempList == 0) {
+        if (insideTempList == 0) {
             if (ReadRealNumber(token, &value) == 1)
                 return 1;
+            // The plain heat replaces an earlier list, whose heats would
+            // otherwise still decide the chains.
+            mcmcSettings.useTempList = 0;
             mcmcSettings.temp = value;
             PrintMessage("%s   Setting heating parameter to %lf\n", messageIndent, value);
             expectedTokens = AFTER_VALUE;
@@ -241,6 +250,7 @@ int SetTemp(const char *token) {
         return 0;
     }
     if (Got(TOK_RPAREN)) {
+        insideTempList = 0;
         PrintMessage("%s   Setting user-defined temperatures\n", messageIndent);
         expectedTokens = AFTER_VALUE;
         return 0;

@@ -182,14 +182,32 @@ TEST_F(ChainSettings, HeatsFollowTheHeatingFormulaOrTheList) {
     Type("mcmcp temp=(1.0,0.9);");
     EXPECT_EQ(GetChainHeat(1), 0.9);
     EXPECT_EQ(GetChainHeat(2), 0.3);
-    // Once a list is in force, a single number opens a new list: it becomes
-    // the first heat and the line wants "," or ")" after it.
+    // A single number after a list sets the heating parameter and ends the
+    // list; the cold chain keeps its heat of 1.
     std::string output;
-    EXPECT_EQ(Type("mcmcp temp=0.5;", &output), 1);
-    EXPECT_EQ(output, "   Expecting  , or )\n");
+    EXPECT_EQ(Type("mcmcp temp=0.4;", &output), 0);
+    EXPECT_EQ(output, "   Setting heating parameter to 0.400000\n   Successfully set chain parameters\n");
+    EXPECT_EQ(mcmcSettings.useTempList, 0);
+    EXPECT_EQ(mcmcSettings.tempList[0], 1.0);
+    for (int i = 0; i < 6; i++)
+        EXPECT_DOUBLE_EQ(GetChainHeat(i), 1.0 / (1.0 + 0.4 * i)) << i;
+    // A refused number leaves the list in force, and a new list after the
+    // plain heat starts again from its first entry.
+    Type("mcmcp temp=(1.0,0.6);");
+    EXPECT_EQ(Type("mcmcp temp=0.4.1;"), 1);
     EXPECT_EQ(mcmcSettings.useTempList, 1);
-    EXPECT_EQ(GetChainHeat(0), 0.5);
-    EXPECT_EQ(GetChainHeat(1), 0.9);
+    EXPECT_EQ(GetChainHeat(1), 0.6);
+    EXPECT_EQ(Type("mcmcp temp=0.3 temp=(1.0,0.8) nchains=2;", &output), 0) << output;
+    EXPECT_EQ(mcmcSettings.useTempList, 1);
+    EXPECT_EQ(tempListLen, 2);
+    EXPECT_EQ(GetChainHeat(0), 1.0);
+    EXPECT_EQ(GetChainHeat(1), 0.8);
+    EXPECT_EQ(mcmcSettings.temp, 0.3);
+    // Nor does a list that the parser cut short swallow the next plain heat.
+    EXPECT_EQ(Type("mcmcp temp=(1.0,0.7;"), 1);
+    EXPECT_EQ(Type("mcmcp temp=0.25;"), 0);
+    EXPECT_EQ(mcmcSettings.useTempList, 0);
+    EXPECT_DOUBLE_EQ(GetChainHeat(1), 1.0 / 1.25);
 }
 
 TEST_F(ChainSettings, AHeatListHoldsAtMost256Heats) {
