@@ -321,6 +321,27 @@ def main():
     write_table(out_dir, "beta_quantile.txt", [src, "alpha beta p x (scipy.stats.beta.ppf)"],
                 [(a, b, p, float(stats.beta.ppf(p, a, b))) for a, b in ab for p in bq])
 
+    # Large shapes, where the continued fraction needs far more than its
+    # classic 100 iterations. scipy.special.betainc (300 iterations) is off by
+    # 4e-7 at shapes of 1e6, so these come from scipy.stats.beta (Boost).
+    big = [1.0, 2.5, 10.0, 100.0, 1e3, 1e4, 3e4, 1e5, 3.3e5, 1e6]
+    rows = []
+    for a in big:
+        for b in big:
+            mean = a / (a + b)
+            sd = math.sqrt(a * b / ((a + b) ** 2 * (a + b + 1.0)))
+            for k in (-6.0, -3.0, -1.5, -0.5, 0.0, 0.5, 1.5, 3.0, 6.0):
+                x = mean + k * sd
+                if 0.0 < x < 1.0:
+                    rows.append((a, b, x, float(stats.beta.cdf(x, a, b))))
+    write_table(out_dir, "incomplete_beta_shapes.txt",
+                [src, "a b x I_x(a,b) at x = mean + k sd (scipy.stats.beta.cdf)"], rows)
+
+    big_ab = [(1e3, 1e3), (3e4, 3e4), (4e4, 4e4), (1e5, 1e5), (1e6, 1e6), (1e6, 1.0), (1.0, 1e6),
+              (1e6, 1e4), (3e4, 1e5), (10.0, 1e6), (2.5, 3.3e5)]
+    write_table(out_dir, "beta_quantile_shapes.txt", [src, "alpha beta p x (scipy.stats.beta.ppf)"],
+                [(a, b, p, float(stats.beta.ppf(p, a, b))) for a, b in big_ab for p in bq])
+
     hk = [-3.0, -1.5, -0.5, 0.0, 0.3, 1.2, 2.5]
     rs = [-0.99, -0.9, -0.7, -0.69, -0.4, 0.0, 0.25, 0.5, 0.69, 0.7, 0.85, 0.95, 0.999]
     rows = []

@@ -152,6 +152,10 @@ QrlFlt IncompleteGamma(QrlFlt x, QrlFlt alpha, QrlFlt lnGammaAlpha) {
         } while (term > accurate);
         return sum * factor / alpha;
     }
+    // An underflowed factor makes the result 1 whatever the fraction gives,
+    // and from x near 1e120 on the fraction's terms overflow before it settles.
+    if (factor == 0.0)
+        return 1.0;
     double a = 1.0 - alpha, b = a + x + 1.0, c = 0.0;
     double pn[6] = {1.0, x, x + 1.0, x * b, 0.0, 0.0};
     double g = pn[2] / pn[3];
@@ -263,11 +267,24 @@ double LentzStep(double aa, double *c, double *d) {
     return *d * *c;
 }
 
-} // namespace
+// The first iterations keep the classic bound and tolerance, so that every
+// fraction that settles within them gives the value it always gave. Two
+// large shapes slow the fraction down (about 500 iterations at 1e6, 2300 at
+// 1e8); the longer run stops at a tighter tolerance because its corrections
+// shrink so slowly that the classic one would leave 7e-8 behind.
+const int classicIterations = 100;
+const double classicTolerance = 3.0e-7;
+const int extendedIterations = 1000000;
+const double extendedTolerance = 1.0e-12;
+// From this smaller shape on, the normal approximation with its skewness
+// term is within 1e-9 (its error falls as 1 / shape), and the fraction
+// would need ever more iterations.
+const double normalApproximationShape = 1e8;
 
-QrlFlt BetaCf(QrlFlt a, QrlFlt b, QrlFlt x) {
-    const int maxIterations = 100;
-    const double eps = 3.0e-7, tiny = 1.0e-30;
+// Lentz evaluation of the fraction; *settled tells whether the last
+// correction came within tolerance before maxIterations.
+double BetaFraction(double a, double b, double x, int maxIterations, double tolerance, bool *settled) {
+    const double tiny = 1.0e-30;
     const double qab = a + b, qap = a + 1.0, qam = a - 1.0;
     double c = 1.0;
     double d = 1.0 - qab * x / qap;
@@ -280,12 +297,82 @@ QrlFlt BetaCf(QrlFlt a, QrlFlt b, QrlFlt x) {
         h *= LentzStep(m * (b - m) * x / ((qam + m2) * (a + m2)), &c, &d); // even term
         const double del = LentzStep(-(a + m) * (qab + m) * x / ((a + m2) * (qap + m2)), &c, &d);
         h *= del;
-        if (std::fabs(del - 1.0) < eps)
+        if (std::fabs(del - 1.0) < tolerance) {
+            *settled = true;
             return h;
+        }
+        // A term overflowed (a shape above about 1e154): nothing can settle now.
+        if (std::isnan(h))
+            break;
     }
-    std::printf("Error in BetaCf.\n");
-    std::fflush(stdout);
-    FatalError();
+    *settled = false;
+    return h;
+}
+
+// ln Gamma(z) - ((z - 0.5) ln z - z + ln sqrt(2 pi)), the remainder of
+// Stirling's formula; from 10 on its series is good to 1e-12.
+double StirlingRemainder(double z) {
+    const double lnSqrtTwoPi = 0.918938533204672742;
+    if (z < 10.0)
+        return LogGamma(z) - ((z - 0.5) * std::log(z) - z + lnSqrtTwoPi);
+    const double u = 1.0 / (z * z);
+    return (1.0 / 12.0 - u * (1.0 / 360.0 - u * (1.0 / 1260.0 - u / 1680.0))) / z;
+}
+
+// ln(x^a (1 - x)^b / B(a, b)) without the differences of huge log gammas,
+// which cost about 1e-3 of the result at shapes of 1e12: relative to the
+// mean mu = a / (a + b) the large terms cancel analytically.
+double LogBetaPrefactor(double a, double b, double x) {
+    const double lnTwoPi = 1.837877066409345484;
+    const double s = a + b;
+    const double mu = a / s, nu = b / s;
+    const double dev = x - mu;
+    return a * std::log1p(dev / mu) + b * std::log1p(-dev / nu) + 0.5 * (std::log(a * nu) - lnTwoPi) +
+           StirlingRemainder(s) - StirlingRemainder(a) - StirlingRemainder(b);
+}
+
+// Normal approximation to I_x(a, b) with the first Edgeworth (skewness)
+// term; its error is of the order 1 / min(a, b).
+double NormalApproximationBeta(double a, double b, double x) {
+    // Work on the side whose mean is below 0.5, where x - mean keeps its digits.
+    if (a > b)
+        return 1.0 - NormalApproximationBeta(b, a, 1.0 - x);
+    const double r = a / b;
+    const double mu = r / (1.0 + r), nu = 1.0 / (1.0 + r);
+    // Variance mu nu / (a + b + 1), written so that a + b cannot overflow.
+    const double sd = std::sqrt(mu * nu / b / (1.0 + r + 1.0 / b));
+    if (!(sd > 0.0))
+        return (x < mu) ? 0.0 : (x > mu) ? 1.0 : 0.5;
+    const double z = (x - mu) / sd;
+    const double skew = 2.0 * (nu - mu) * std::sqrt(1.0 / a + 1.0 / b);
+    const double phi = 0.398942280401432678 * std::exp(-0.5 * z * z);
+    const double f = 0.5 * std::erfc(-z * 0.707106781186547524) - phi * skew / 6.0 * (z * z - 1.0);
+    return std::fmin(1.0, std::fmax(0.0, f));
+}
+
+// I_x(a, b) where the classic evaluation gave no value.
+double LargeShapeIncompleteBeta(double a, double b, double x) {
+    if (std::fmin(a, b) < normalApproximationShape) {
+        const bool lower = x < (a + 1.0) / (a + b + 2.0);
+        bool settled = false;
+        const double cf = lower ? BetaFraction(a, b, x, extendedIterations, extendedTolerance, &settled)
+                                : BetaFraction(b, a, 1.0 - x, extendedIterations, extendedTolerance, &settled);
+        if (settled) {
+            const double bt = std::exp(LogBetaPrefactor(a, b, x));
+            return lower ? bt * cf / a : 1.0 - bt * cf / b;
+        }
+    }
+    return NormalApproximationBeta(a, b, x);
+}
+
+} // namespace
+
+QrlFlt BetaCf(QrlFlt a, QrlFlt b, QrlFlt x) {
+    bool settled = false;
+    double h = BetaFraction(a, b, x, classicIterations, classicTolerance, &settled);
+    if (!settled)
+        h = BetaFraction(a, b, x, extendedIterations, extendedTolerance, &settled);
+    return settled ? h : NAN;
 }
 
 QrlFlt IncompleteBetaFunction(QrlFlt a, QrlFlt b, QrlFlt x) {
@@ -300,9 +387,15 @@ QrlFlt IncompleteBetaFunction(QrlFlt a, QrlFlt b, QrlFlt x) {
     if (x != 0.0 && x != 1.0)
         bt = std::exp(LogGamma(a + b) - LogGamma(a) - LogGamma(b) + a * std::log(x) +
                       b * std::log(1.0 - x));
-    if (x < (a + 1.0) / (a + b + 2.0))
-        return bt * BetaCf(a, b, x) / a;
-    return 1.0 - bt * BetaCf(b, a, 1.0 - x) / b;
+    const bool lower = x < (a + 1.0) / (a + b + 2.0);
+    bool settled = false;
+    const double cf = lower ? BetaFraction(a, b, x, classicIterations, classicTolerance, &settled)
+                            : BetaFraction(b, a, 1.0 - x, classicIterations, classicTolerance, &settled);
+    // A prefactor that is not finite comes from log gammas overflowing at
+    // shapes near the largest double.
+    if (settled && std::isfinite(bt))
+        return lower ? bt * cf / a : 1.0 - bt * cf / b;
+    return LargeShapeIncompleteBeta(a, b, x);
 }
 
 QrlFlt FindBetaQuantile(QrlFlt alpha, QrlFlt beta, QrlFlt p) {

@@ -18,7 +18,8 @@ QrlFlt BivariateNormalCdf(QrlFlt h, QrlFlt k, QrlFlt r);
 QrlFlt LogGamma(QrlFlt x);
 // Regularised lower incomplete gamma P(alpha, x) (AS 32), with
 // lnGammaAlpha = LogGamma(alpha); -1 for x < 0, alpha <= 0, a NaN or
-// infinite argument, or a continued fraction that does not settle.
+// infinite argument, or a continued fraction that does not settle; 1 for
+// any x so far above alpha that its factor exp(-x ...) underflows.
 QrlFlt IncompleteGamma(QrlFlt x, QrlFlt alpha, QrlFlt lnGammaAlpha);
 // Quantile of chi-square with v degrees of freedom (AS 91); -1 for p
 // outside [0.000002, 0.999998], v <= 0, a NaN or infinite argument, or a
@@ -26,10 +27,14 @@ QrlFlt IncompleteGamma(QrlFlt x, QrlFlt alpha, QrlFlt lnGammaAlpha);
 QrlFlt ChiSquareQuantile(QrlFlt p, QrlFlt v);
 // Quantile of Gamma(shape alpha, rate beta); -1 / (2 beta) on failure.
 QrlFlt GammaQuantile(QrlFlt p, QrlFlt alpha, QrlFlt beta);
-// Continued fraction of the incomplete beta function (modified Lentz);
-// non-convergence within 100 iterations is fatal.
+// Continued fraction of the incomplete beta function (modified Lentz): 100
+// iterations stopped at a correction of 3e-7, and when those do not settle
+// (two large shapes) up to 1,000,000 stopped at 1e-12; NaN if even those do not.
 QrlFlt BetaCf(QrlFlt a, QrlFlt b, QrlFlt x);
-// Regularised incomplete beta I_x(a, b); x outside [0, 1] (or NaN) is fatal.
+// Regularised incomplete beta I_x(a, b) for any finite positive shapes:
+// where the 100 classic iterations do not settle, the longer fraction with a
+// prefactor free of cancellation, and the normal approximation with its
+// skewness term once both shapes reach 1e8. x outside [0, 1] (or NaN) is fatal.
 QrlFlt IncompleteBetaFunction(QrlFlt a, QrlFlt b, QrlFlt x);
 // x in (0, 1) with I_x(alpha, beta) close to p, by a bounded search.
 QrlFlt FindBetaQuantile(QrlFlt alpha, QrlFlt beta, QrlFlt p);

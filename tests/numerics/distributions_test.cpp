@@ -43,8 +43,14 @@ TEST(DistributionGrids, AgainstScipy) {
         // Lentz continued fraction stopped at a correction of 3e-7.
         {"numerics/data/incomplete_beta.txt", 3e-7, false,
          [](const std::vector<double> &r) { return IncompleteBetaFunction(r[0], r[1], r[2]); }, 3},
+        // Shapes 1 to 1e6, far past the classic 100 iterations: the fraction
+        // meets 1e-7 where it settles in them and 1e-12 beyond.
+        {"numerics/data/incomplete_beta_shapes.txt", 1e-7, false,
+         [](const std::vector<double> &r) { return IncompleteBetaFunction(r[0], r[1], r[2]); }, 3},
         // The search stops after 20 turns: a resolution of about 1.2e-7.
         {"numerics/data/beta_quantile.txt", 2e-7, false,
+         [](const std::vector<double> &r) { return FindBetaQuantile(r[0], r[1], r[2]); }, 3},
+        {"numerics/data/beta_quantile_shapes.txt", 2e-7, false,
          [](const std::vector<double> &r) { return FindBetaQuantile(r[0], r[1], r[2]); }, 3},
         // Five-point Drezner-Wesolowsky quadrature: measured 3.6e-7.
         {"numerics/data/bivariate_normal.txt", 5e-7, false,
@@ -109,6 +115,14 @@ TEST(IncompleteGamma, EdgesAndFailures) {
     }
 }
 
+TEST(IncompleteGamma, HugeXGivesOne) {
+    // Far above alpha the factor exp(-x) underflows; from about 1e120 on the
+    // continued fraction's terms overflow as well.
+    for (double x : {1e120, 1e200, 1e300, 1.7e308})
+        for (double alpha : {0.05, 0.5, 2.0, 100.0, 1e6})
+            EXPECT_EQ(IncompleteGamma(x, alpha, LogGamma(alpha)), 1.0) << x << " " << alpha;
+}
+
 TEST(IncompleteGamma, IterationsAreBounded) {
     // alpha + 1 == alpha in doubles: the series would never shrink.
     const auto start = std::chrono::steady_clock::now();
@@ -150,8 +164,45 @@ TEST(IncompleteBeta, OutOfRangeArgumentsAreFatal) {
     EXPECT_EXIT(IncompleteBetaFunction(2.0, 3.0, 1.5), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(IncompleteBetaFunction(2.0, 3.0, std::nan("")), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(IncompleteBetaFunction(std::nan(""), 3.0, 0.5), ::testing::ExitedWithCode(0), "");
-    // A continued fraction that needs more than 100 iterations.
-    EXPECT_EXIT(IncompleteBetaFunction(1e6, 1e6, 0.5), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(IncompleteBeta, AnyShapeGivesAValue) {
+    testing::internal::CaptureStdout();
+    // I_0.5(a, a) = 1/2 by symmetry: from shapes where the classic 100
+    // iterations give out, through the normal approximation, to the largest
+    // doubles, whose sum overflows.
+    for (double a : {4e4, 1e6, 9.9e7, 1e8, 1e12, 1e200, 1e308})
+        EXPECT_NEAR(IncompleteBetaFunction(a, a, 0.5), 0.5, 1e-9) << a;
+    const double pairs[][2] = {{4e4, 9e4}, {2e6, 3e5}, {1e9, 3e9}, {1e306, 1e306}, {1e300, 2.0}};
+    for (const auto &ab : pairs)
+        for (double x : {1e-300, 1e-3, 0.3, 0.5, 0.7, 0.999, 1.0 - 1e-16}) {
+            const double f = IncompleteBetaFunction(ab[0], ab[1], x);
+            EXPECT_TRUE(f >= 0.0 && f <= 1.0) << ab[0] << " " << ab[1] << " " << x << ": " << f;
+        }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(IncompleteBeta, HalfAtTheMedianOfLargeShapes) {
+    // The median of Beta(a, b) is (a - 1/3) / (a + b - 2/3) to far better
+    // than the spread for shapes this large (Kerman 2011), while the mean
+    // lies up to 4e-4 away in probability: the skewness counts. Pairs on
+    // both sides of the switch to the normal approximation.
+    const double pairs[][2] = {{4e4, 9e4}, {1e6, 4e6},  {3e6, 1e5},  {2e7, 5e7},   {9.9e7, 3e8},
+                               {1e8, 3e8}, {1e8, 1e10}, {5e11, 1e9}, {1e12, 5e12}};
+    for (const auto &ab : pairs) {
+        const double a = ab[0], b = ab[1];
+        const double median = (a - 1.0 / 3.0) / (a + b - 2.0 / 3.0);
+        EXPECT_NEAR(IncompleteBetaFunction(a, b, median), 0.5, 1e-8) << a << " " << b;
+    }
+}
+
+TEST(BetaCf, LongFractionsSettleAndHopelessOnesAreNaN) {
+    // The fraction at the centre of Beta(1e6, 1e6) needs about 470
+    // iterations; it equals I_0.5 a / bt with I_0.5 = 1/2.
+    const double a = 1e6;
+    const double lnBt = std::lgamma(2.0 * a) - 2.0 * std::lgamma(a) + 2.0 * a * std::log(0.5);
+    EXPECT_NEAR(BetaCf(a, a, 0.5) * std::exp(lnBt) / a, 0.5, 1e-8);
+    EXPECT_TRUE(std::isnan(BetaCf(1e20, 1e20, 0.5)));
 }
 
 TEST(FindBetaQuantile, StopsAtAnExactHitAndIsSymmetric) {
