@@ -280,6 +280,10 @@ const double extendedTolerance = 1.0e-12;
 // term is within 1e-9 (its error falls as 1 / shape), and the fraction
 // would need ever more iterations.
 const double normalApproximationShape = 1e8;
+// Above this shape the classic prefactor's differences of log gammas lose
+// digits (1e-7 at 1e8, values outside [0, 1] at 1e14) even where the
+// fraction settles, so such cases always take the careful route.
+const double classicShapeLimit = 1e7;
 
 // Lentz evaluation of the fraction; *settled tells whether the last
 // correction came within tolerance before maxIterations.
@@ -393,7 +397,7 @@ QrlFlt IncompleteBetaFunction(QrlFlt a, QrlFlt b, QrlFlt x) {
                             : BetaFraction(b, a, 1.0 - x, classicIterations, classicTolerance, &settled);
     // A prefactor that is not finite comes from log gammas overflowing at
     // shapes near the largest double.
-    if (settled && std::isfinite(bt))
+    if (settled && std::isfinite(bt) && std::fmax(a, b) <= classicShapeLimit)
         return lower ? bt * cf / a : 1.0 - bt * cf / b;
     return LargeShapeIncompleteBeta(a, b, x);
 }

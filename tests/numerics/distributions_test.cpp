@@ -196,6 +196,19 @@ TEST(IncompleteBeta, HalfAtTheMedianOfLargeShapes) {
     }
 }
 
+TEST(IncompleteBeta, HugeEqualShapesMeetTheNormalLimitAwayFromTheCentre) {
+    // For a = b the skewness vanishes and the normal limit is exact to
+    // O(1/a); the classic prefactor used to lose digits here (values outside
+    // [0, 1] at 1e14) although its fraction settled.
+    for (double a : {2e7, 1e10, 1e12, 1e14}) {
+        const double sd = std::sqrt(0.25 / (2.0 * a + 1.0));
+        for (double k : {-3.0, -1.0, 1.0, 2.5}) {
+            const double expected = 0.5 * std::erfc(-k / std::sqrt(2.0));
+            EXPECT_NEAR(IncompleteBetaFunction(a, a, 0.5 + k * sd), expected, 1e-6) << a << " " << k;
+        }
+    }
+}
+
 TEST(BetaCf, LongFractionsSettleAndHopelessOnesAreNaN) {
     // The fraction at the centre of Beta(1e6, 1e6) needs about 470
     // iterations; it equals I_0.5 a / bt with I_0.5 = 1/2.
