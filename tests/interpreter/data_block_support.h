@@ -66,7 +66,7 @@ inline constexpr int matrixArrayFlags[] = {
 // Frees whatever a test left, without output.
 inline void DeleteQuietly() {
     session::DeleteQuietly();
-    interleaved = 0; // no reset clears it: it carries from block to block
+    interleaved = 0; // only begin data clears it; a test may leave it set
 }
 
 class DataBlockTest : public testing::Test {
