@@ -8,14 +8,12 @@
 
 #include "interpreter/execute.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/matrix_hooks.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
 #include "interpreter/state_codes.h"
 #include "interpreter/tokenizer.h"
-#include "mcmc/chain_settings.h"
-#include "model/division_model.h"
-#include "summary/summary_settings.h"
 #include "interpreter/number_tokens.h"
 
 int givenNtax = 0;
@@ -595,23 +593,6 @@ int TokenKindOfMask() {
     return 0;
 }
 
-// The default output names follow the data file, when they fit their fields.
-void SetOutputFileNames() {
-    size_t stem = std::strlen(inputFileName);
-    if (stem > static_cast<size_t>(MAX_CHAIN_STEM_LENGTH) || stem + 3 > static_cast<size_t>(SUMMARY_NAME_SIZE)) {
-        PrintMessage("%s   The file name \"%s\" is too long to name the output files after it\n", messageIndent,
-                     inputFileName);
-        return;
-    }
-    std::strcpy(mcmcSettings.filename, inputFileName);
-    std::snprintf(sumpSettings.filename, SUMMARY_NAME_SIZE, "%s.p", inputFileName);
-    std::snprintf(plotSettings.filename, SUMMARY_NAME_SIZE, "%s.p", inputFileName);
-    std::snprintf(sumtSettings.filename, SUMMARY_NAME_SIZE, "%s.t", inputFileName);
-    std::snprintf(comparetreeSettings.filename1, SUMMARY_NAME_SIZE, "%s.t", inputFileName);
-    std::snprintf(comparetreeSettings.filename2, SUMMARY_NAME_SIZE, "%s.t", inputFileName);
-    PrintMessage("%s   Setting output file names to \"%s.<p/t>\"\n", messageIndent, inputFileName);
-}
-
 } // namespace
 
 int DoDimensionsParm(const char *parmName, const char *token) {
@@ -712,7 +693,7 @@ int DoFormat() {
         return 1;
     }
     numPartitions = 1;
-    numActiveDivisions = SetDivisionDataTypes(0);
+    numActiveDivisions = partitionChosenHook != nullptr ? partitionChosenHook(0) : newPartDivisions;
     if (numActiveDivisions == 1)
         PrintMessage("%s   Setting default partition (does not divide up characters).\n", messageIndent);
     else
@@ -770,16 +751,8 @@ int DoMatrix() {
                 missambigChars[c] = 1;
         }
     }
-    for (int c = 0; c < nchar; c++) {
-        int division = partitionId[c] - 1;
-        if (division < 0 || division >= MAX_DIVISIONS)
-            continue;
-        if (charType[c] == DATA_RESTRICTION)
-            std::strcpy(divisionModels[division].coding, "Noabsencesites");
-        else if (charType[c] == DATA_STANDARD)
-            std::strcpy(divisionModels[division].coding, "Variable");
-    }
-    SetOutputFileNames();
+    if (matrixReadHook != nullptr)
+        matrixReadHook();
     PrintMessage("%s   Successfully read matrix\n", messageIndent);
     if (polymorphismSeen == 1)
         PrintMessage("%s   Matrix  contains polymorphisms, interpreted as ambiguity\n", messageIndent);

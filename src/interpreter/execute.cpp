@@ -7,13 +7,12 @@
 #include <system_error>
 
 #include "interpreter/alloc_flags.h"
+#include "interpreter/input_chars.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/log.h"
 #include "interpreter/output.h"
-#include "interpreter/startup.h"
 #include "interpreter/text_field.h"
 #include "interpreter/tokenizer.h"
-#include "summary/trees_block.h"
 
 char inputFileName[INPUT_FILE_NAME_SIZE] = "";
 int atLineStart = 0;

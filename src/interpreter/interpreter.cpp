@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "interpreter/data_block.h"
-#include "interpreter/matrix_storage.h"
+#include "interpreter/input_chars.h"
 #include "interpreter/output.h"
-#include "interpreter/startup.h"
+#include "interpreter/parser_hooks.h"
 #include "interpreter/tokenizer.h"
 
 const CommandDef *curCommand = nullptr;
@@ -17,6 +16,7 @@ int commentOpen = 0;
 int foreignBlockOpen = 0;
 int dataBlockOpen = 0;
 int ownBlockOpen = 0;
+int treesBlockOpen = 0;
 
 namespace {
 
@@ -90,7 +90,7 @@ int GrammarStep(int kind) {
         if (curCommand->bareArgs == 1) {
             bareArgsStart = 1;
             firstValueSeen = 0;
-            curParam = &parmTable[curCommand->parmIndex[0]];
+            curParam = &registeredParms[curCommand->parmIndex[0]];
         }
         return 0;
     }
@@ -110,10 +110,8 @@ int GrammarStep(int kind) {
 
     if ((expectedTokens & TokenBit(kind)) == 0 || curParam == nullptr) {
         PrintExpecting(expectedTokens);
-        // Any error while the matrix is read discards the half-read matrix;
-        // outside a data block no matrix is being read.
-        if (curCommand != nullptr && curCommand->handler == DoMatrix && dataBlockOpen == 1)
-            DeleteMatrix();
+        if (tokenRefusedHook != nullptr)
+            tokenRefusedHook();
         return 1;
     }
     expectedTokens = TokenBit(kind);
@@ -164,11 +162,11 @@ int InterpretLine(const char *text) {
 
 int LookUpCommand(const char *token, int *count) {
     *count = 0;
-    for (int i = 0; i < NUM_COMMANDS; i++) {
+    for (int i = 0; i < numRegisteredCommands; i++) {
         int full = 0;
-        if (IsNamePrefix(token, commandTable[i].name, &full)) {
+        if (IsNamePrefix(token, registeredCommands[i].name, &full)) {
             (*count)++;
-            curCommand = &commandTable[i];
+            curCommand = &registeredCommands[i];
             if (full)
                 break;
         }
@@ -186,7 +184,7 @@ int LookUpParameter(const char *token, int *count) {
     // One pass in lookup order: the wildcard counts once for itself and once
     // more when the token also spells a prefix of its name.
     for (int i = 0; i < curCommand->numParms; i++) {
-        ParmDef *parm = &parmTable[curCommand->parmIndex[i]];
+        ParmDef *parm = &registeredParms[curCommand->parmIndex[i]];
         if (std::strcmp(parm->name, WILDCARD_PARM_NAME) == 0) {
             (*count)++;
             curParam = parm;
@@ -251,9 +249,8 @@ int DoBeginParm(const char *parmName, const char *token) {
         return 1;
     if (std::strcmp(parmName, "Data") == 0 || std::strcmp(parmName, "Quorlin") == 0) {
         if (std::strcmp(parmName, "Data") == 0) {
-            if (DeleteMatrix() == 1)
+            if (dataBlockBeginHook != nullptr && dataBlockBeginHook() == 1)
                 return 1;
-            interleaved = 0; // only the block's own Format says its rows are interleaved
             PrintMessage("   Reading data block\n");
             dataBlockOpen = 1;
         } else {

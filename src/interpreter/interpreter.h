@@ -1,7 +1,7 @@
 // The one parser of the program: it drives the handlers of the command and
 // parameter tables over a typed line, a line of a file or a tree-file line.
 #pragma once
-#include "interpreter/command_table.h"
+#include "interpreter/command_defs.h"
 
 extern const CommandDef *curCommand; // stays set after its ";"
 extern ParmDef *curParam;             // receives the value tokens
@@ -12,6 +12,7 @@ extern int commentOpen;
 extern int foreignBlockOpen;
 extern int dataBlockOpen;
 extern int ownBlockOpen;
+extern int treesBlockOpen; // 1 while Sumt or Comparetree feeds a trees block
 
 constexpr int MATCHED_VALUE_SIZE = 100;
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "interpreter/alloc_flags.h"
+#include "interpreter/matrix_hooks.h"
 #include "interpreter/output.h"
-#include "interpreter/reset.h"
 
 int ntax = 0;
 int nchar = 0;
@@ -261,5 +261,5 @@ int DeleteMatrix() {
     if (freed)
         PrintMessage("%s   Deleting old matrix\n", messageIndent);
     userTreeRoot = nullptr;
-    return ResetAllSettings();
+    return matrixDeletedHook != nullptr ? matrixDeletedHook() : 0;
 }

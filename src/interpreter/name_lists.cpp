@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "interpreter/input_chars.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
-#include "interpreter/startup.h"
 
 int rangeFrom = -1;
 int rangeTo = -1;

@@ -11,7 +11,6 @@
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
 #include "interpreter/tokenizer.h"
-#include "model/division_model.h"
 #include "interpreter/number_tokens.h"
 
 int newPartDivision = 0;

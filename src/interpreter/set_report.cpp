@@ -13,8 +13,6 @@
 #include "model/link_table.h"
 #include "interpreter/number_tokens.h"
 
-int autocloseFlag = 0;
-int nowarningsFlag = 0;
 ReportSettings reportSettings;
 
 void ResetReportSettings() {

@@ -1,10 +1,9 @@
 // Run conditions of the Set command and the sample-file forms of Report.
 #pragma once
 
-constexpr int REPORT_FIELD_SIZE = 30;
+#include "interpreter/run_conditions.h"
 
-extern int autocloseFlag;  // 1: no pauses and no questions at the end of a run
-extern int nowarningsFlag; // 1: no overwrite questions
+constexpr int REPORT_FIELD_SIZE = 30;
 
 struct ReportSettings {
     char tratio[REPORT_FIELD_SIZE];   // "Ratio" or "Dir"

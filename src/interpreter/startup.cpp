@@ -10,6 +10,7 @@
 #include "interpreter/console.h"
 #include "interpreter/help.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/layer_hooks.h"
 #include "interpreter/log.h"
 #include "interpreter/output.h"
 #include "interpreter/reset.h"
@@ -20,19 +21,9 @@ char startupCommand[STARTUP_COMMAND_SIZE] = "";
 int startupCommandPending = 0;
 int bitsPerLong = 32;
 int bytesPerLong = 4;
-int32_t mainSeed = 1;
-int32_t auxSeed = 1;
 const char programVersion[] = "3.0B4";
 
 namespace {
-
-const char allowedSymbols[] = "=_.;:,#()[]?-*/'\\!%\"&~+^$@|{}`><";
-
-int IsAllowedChar(int c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return 1;
-    return ClassifyBlank(c) != 0 || IsCharInSet(c, allowedSymbols);
-}
 
 // A typed line becomes a command text: ";" replaces the line feed, or ends
 // the text when there is none.
@@ -44,26 +35,6 @@ void CloseCommandText(std::string &line) {
 }
 
 } // namespace
-
-// A NUL byte would silently end the text, so it is refused like any other.
-int CheckInputBytes(const char *text, size_t n) {
-    int refused = 0;
-    for (size_t i = 0; i < n; i++) {
-        int c = static_cast<unsigned char>(text[i]);
-        if (c == '\0') {
-            PrintMessage("%s   Unknown character \"\\0\"\n", messageIndent);
-            refused++;
-        } else if (!IsAllowedChar(c)) {
-            PrintMessage("%s   Unknown character \"%c\"\n", messageIndent, c);
-            refused++;
-        }
-    }
-    return refused > 0 ? 1 : 0;
-}
-
-int ToLowerChar(int c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
-
-int CheckInputChars(const char *text) { return CheckInputBytes(text, std::strlen(text)); }
 
 void SetStartupCommand(int argc, char **argv) {
     startupCommandPending = 0;
@@ -93,6 +64,7 @@ void SetTimeSeeds() {
 }
 
 int InitStartupState() {
+    RegisterLayerHooks();
     echoToScreen = 1;
     bytesPerLong = 4;
     std::snprintf(manualPath, sizeof(manualPath), "commref_ql%s.txt", programVersion);

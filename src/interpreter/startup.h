@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "interpreter/input_chars.h"
+#include "interpreter/run_conditions.h"
+
 constexpr int STARTUP_COMMAND_SIZE = 100;
 constexpr int CONSOLE_BUFFER_SIZE = 20000;
 constexpr int CONSOLE_READ_BOUND = 19998;  // characters read plus the terminator
@@ -11,8 +14,6 @@ extern char startupCommand[STARTUP_COMMAND_SIZE];
 extern int startupCommandPending;
 extern int bitsPerLong;
 extern int bytesPerLong;
-extern int32_t mainSeed;
-extern int32_t auxSeed;
 extern const char programVersion[];
 
 // Builds the pending first command from the command-line arguments.
@@ -21,9 +22,5 @@ void SetTimeSeeds();
 int InitStartupState();
 void PrintBanner();
 int RunCommandLoop();
-int CheckInputChars(const char *text);
-// The same check over n bytes that may hold NUL bytes.
-int CheckInputBytes(const char *text, size_t n);
-int ToLowerChar(int c);
 // A clock reading turned into a seed the generator can use (1 to 2^31 - 2).
 int32_t SeedFromClock(long long seconds);

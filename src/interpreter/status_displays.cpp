@@ -10,7 +10,7 @@
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
 #include "interpreter/partitions.h"
-#include "interpreter/set_report.h"
+#include "interpreter/run_conditions.h"
 #include "interpreter/state_codes.h"
 
 namespace {

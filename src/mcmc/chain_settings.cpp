@@ -6,7 +6,7 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
-#include "interpreter/startup.h"
+#include "interpreter/run_conditions.h"
 #include "interpreter/text_field.h"
 #include "interpreter/tokenizer.h"
 #include "numerics/random_numbers.h"

@@ -179,12 +179,16 @@ int SetDivisionDataTypes(int partitionIndex) {
         DivisionModel &m = divisionModels[d];
         m.dataType = divisionType[d];
         m.dataStateCount = GetDataStateCount(d);
-        if (m.dataType == DATA_STANDARD)
-            SetWord(m.coding, "Variable");
-        else if (m.dataType == DATA_RESTRICTION)
-            SetWord(m.coding, "Noabsencesites");
+        SetDefaultCoding(m, m.dataType);
     }
     return numDivisions;
+}
+
+void SetDefaultCoding(DivisionModel &m, int dataType) {
+    if (dataType == DATA_STANDARD)
+        SetWord(m.coding, "Variable");
+    else if (dataType == DATA_RESTRICTION)
+        SetWord(m.coding, "Noabsencesites");
 }
 
 int GetDataStateCount(int division) {

@@ -2,9 +2,9 @@
 // option of Lset and every prior of Prset, with their defaults.
 #pragma once
 
+#include "interpreter/shared_limits.h"
 #include "numerics/qrl_float.h"
 
-constexpr int MAX_DIVISIONS = 30;
 constexpr int MODEL_WORD_SIZE = 100;     // text fields hold one canonical word
 constexpr int MAX_MODEL_STATES = 200;    // state-frequency arrays
 constexpr int NUM_FIXED_AAMODELS = 10;
@@ -143,6 +143,10 @@ void ResetDivisionModels();
 // Data type and state count of each division of row partitionIndex of
 // partitionId (0 = the default partition); returns the division count.
 int SetDivisionDataTypes(int partitionIndex);
+
+// The coding a division of dataType starts with: standard data records only
+// variable characters, restriction data no absence-only sites.
+void SetDefaultCoding(DivisionModel &m, int dataType);
 
 // Number of model states of division (0-based), or -1 when it has none.
 int GetDataStateCount(int division);

@@ -1,4 +1,3 @@
 #include "summary/trees_block.h"
 
-int treesBlockOpen = 0;
 int translateSeen = 0;

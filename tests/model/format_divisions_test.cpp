@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "interpreter/command_table.h"
 #include "interpreter/execute.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/matrix_storage.h"
