@@ -36,6 +36,7 @@ struct Case {
     int timeoutSeconds = 30;
     std::string stdinText;
     std::vector<Section> sections;
+    std::vector<std::string> unknownKeys; // a misspelt key would silently drop its setting
 };
 
 std::vector<std::string> SplitWords(const std::string &text) {
@@ -92,6 +93,8 @@ Case LoadCase(const fs::path &path) {
                 c.exitStatus = std::stoi(value);
             else if (key == "timeout")
                 c.timeoutSeconds = std::stoi(value);
+            else
+                c.unknownKeys.push_back(raw);
             continue;
         }
         current->lines.push_back(raw == "\\" ? "" : raw);
@@ -229,6 +232,9 @@ class EndToEnd : public testing::TestWithParam<fs::path> {};
 
 TEST_P(EndToEnd, Case) {
     Case c = LoadCase(GetParam());
+    for (const std::string &line : c.unknownKeys)
+        ADD_FAILURE() << "unknown header key in line: [" << line << "]";
+    ASSERT_TRUE(c.unknownKeys.empty());
     fs::path dir = fs::temp_directory_path() / ("quorlin-e2e-" + c.name + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);

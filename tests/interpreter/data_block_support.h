@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "interpreter/alloc_flags.h"
 #include "interpreter/command_table.h"
 #include "interpreter/execute.h"
 #include "interpreter/interpreter.h"
@@ -49,7 +50,7 @@ inline std::string Block(const std::string &dimensions, const std::string &forma
            "\n;\nend;\n";
 }
 
-using session::TypeLines;
+using session::Type;
 
 inline int Cell(int taxon, int character) { return matrix[taxon * nchar + character]; }
 

@@ -274,10 +274,10 @@ TEST_F(DataBlockTest, TaxonNumbersAreAsWideAsTheLargestOne) {
 
 TEST_F(DataBlockTest, DimensionsGivenOverTwoCommands) {
     // Typed lines: the first Dimensions fails, the second completes it.
-    Outcome run = datatest::TypeLines({"begin data;", "dimensions ntax=2;"});
+    Outcome run = datatest::Type({"begin data;", "dimensions ntax=2;"});
     EXPECT_TRUE(HasLine(run.out, "      Expecting both Ntax and Nchar to be defined"));
     EXPECT_EQ(allocFlags[ALLOC_MATRIX], 0);
-    run = datatest::TypeLines({"dimensions nchar=4;"});
+    run = datatest::Type({"dimensions nchar=4;"});
     EXPECT_TRUE(HasLine(run.out, "      Matrix has 2 taxa and 4 characters")) << run.out;
 
     // A second Dimensions in a block replaces the matrix, and the block goes on.
@@ -348,12 +348,12 @@ TEST_F(DataBlockTest, EachDataBlockStartsSequential) {
 
     // And past a matrix refused inside the block.
     datatest::DeleteQuietly();
-    run = datatest::TypeLines({"begin data;", "dimensions ntax=2 nchar=4;", "format datatype=dna interleave;",
+    run = datatest::Type({"begin data;", "dimensions ntax=2 nchar=4;", "format datatype=dna interleave;",
                                "matrix a AX;"});
     ASSERT_TRUE(HasLine(run.out, "      Unrecognized DNA/RNA character X")) << run.out;
     ASSERT_EQ(allocFlags[ALLOC_MATRIX], 0);
     EXPECT_EQ(interleaved, 1);
-    run = datatest::TypeLines({"dimensions ntax=2 nchar=4;", "format datatype=dna;"});
+    run = datatest::Type({"dimensions ntax=2 nchar=4;", "format datatype=dna;"});
     EXPECT_EQ(run.result, 0) << run.out;
     EXPECT_EQ(allocFlags[ALLOC_MATRIX], 1);
     EXPECT_EQ(interleaved, 1);
@@ -551,7 +551,7 @@ TEST_F(DataBlockTest, MatrixTypedOutsideTheBlockLeavesTheMatrix) {
 
     // Nor does a token that the parser itself refuses after the command word.
     for (const char *line : {"matrix = ;", "matrix , r1 ACGUU;"}) {
-        run = datatest::TypeLines({line});
+        run = datatest::Type({line});
         EXPECT_EQ(run.result, 1) << line;
         EXPECT_EQ(matrixDefined, 1) << line;
         EXPECT_EQ(allocFlags[ALLOC_MATRIX], 1) << line;

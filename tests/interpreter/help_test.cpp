@@ -100,7 +100,7 @@ class Help : public testing::Test {
     void TearDown() override { session::DeleteQuietly(); }
 
     // What one typed line prints, closed by the ";" that the console adds.
-    static std::string Typed(const std::string &line) { return session::TypeLines({line + ";"}).out; }
+    static std::string Typed(const std::string &line) { return session::Type({line + ";"}).out; }
 };
 
 TEST_F(Help, SummaryListsTheListedRecordsInTheirTwoGroups) {
@@ -349,7 +349,7 @@ TEST_F(Help, AValueWiderThanItsColumnLengthensOnlyItsRow) {
 
 TEST_F(Help, LsetAndPrsetShowOneTablePerDivision) {
     ASSERT_EQ(session::ExecuteFixture("model_dna3.nex").result, 0);
-    session::TypeLines({"lset applyto=(2) nst=6;", "prset applyto=(3) pinvarpr=fixed(0.3);"});
+    session::Type({"lset applyto=(2) nst=6;", "prset applyto=(3) pinvarpr=fixed(0.3);"});
     std::string lset = Typed("help lset");
     std::string prset = Typed("help prset");
     for (int d = 1; d <= 3; d++) {
@@ -585,10 +585,10 @@ TEST_F(Manual, AFileThatCannotBeWrittenGivesTheLogChannelBack) {
 
 TEST_F(Manual, FilenameOptionSetsThePathAndRefusesOneTooLong) {
     // Without the closing ";" the file itself is not written.
-    session::TypeLines({"manual filename=commands.txt"});
+    session::Type({"manual filename=commands.txt"});
     EXPECT_STREQ(manualPath, "commands.txt");
     std::string tooLong(100, 'a');
-    std::string out = session::TypeLines({"manual filename=" + tooLong}).out;
+    std::string out = session::Type({"manual filename=" + tooLong}).out;
     EXPECT_TRUE(HasLine(out, "   The command reference file name is too long: at most 99 characters are allowed"));
     EXPECT_STREQ(manualPath, "commands.txt");
     EXPECT_TRUE(HasLine(Typed("help manual"), Row("Filename", 16, "<name>", 25, "commands.txt")));

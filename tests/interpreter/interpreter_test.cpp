@@ -205,7 +205,7 @@ TEST(Execute, ClosesWhatTheFileLeftOpen) {
         } else {
             EXPECT_EQ(run.out.find("left open"), std::string::npos) << run.out;
         }
-        session::Outcome typed = session::TypeLines({"log stop;"});
+        session::Outcome typed = session::Type({"log stop;"});
         EXPECT_NE(typed.out.find("Logging to file is already off"), std::string::npos) << row.fixture;
     }
 }

@@ -23,8 +23,8 @@ TEST(Quit, ReportsEachHeldArrayAndPausesOnce) {
         std::string path = testing::TempDir() + "quorlin-quit-" + std::to_string(getpid());
         std::ofstream(path) << row.input;
         ASSERT_NE(std::freopen(path.c_str(), "r", stdin), nullptr);
-        allocFlags[37] = 1;
-        allocFlags[58] = 1;
+        allocFlags[ALLOC_CUR_LN_L] = 1;
+        allocFlags[ALLOC_MOVES] = 1;
         testing::internal::CaptureStdout();
         EXPECT_EQ(DoQuit(), 0);
         std::string out = testing::internal::GetCapturedStdout();
@@ -33,8 +33,8 @@ TEST(Quit, ReportsEachHeldArrayAndPausesOnce) {
                        "   WARNING: Memory (58) has not been freed\n"
                        "   Hit return key to continue  "
                        "   Quitting program\n\n");
-        allocFlags[37] = 0;
-        allocFlags[58] = 0;
+        allocFlags[ALLOC_CUR_LN_L] = 0;
+        allocFlags[ALLOC_MOVES] = 0;
         std::string rest;
         for (int c = std::getc(stdin); c != EOF; c = std::getc(stdin))
             rest.push_back(static_cast<char>(c));

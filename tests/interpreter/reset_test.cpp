@@ -108,7 +108,7 @@ TEST_F(Reset, ADataBlockKeepsTheRunConditionsAndStartsSequential) {
     mcmcSettings.ngen = 5;
     numPartitions = 2;
     int oldNtax = ntax;
-    datatest::TypeLines({"begin data;"});
+    datatest::Type({"begin data;"});
     EXPECT_EQ(autocloseFlag, 1);
     EXPECT_EQ(nowarningsFlag, 1);
     EXPECT_EQ(interleaved, 0);

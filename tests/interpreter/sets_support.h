@@ -19,21 +19,13 @@
 namespace setstest {
 
 using session::DeleteQuietly;
+using session::ExpectRefused;
 using session::HasLine;
 using session::Outcome;
 using session::ResetParser;
-
-// Each line is interpreted as the console does it: the mask starts afresh.
-inline Outcome Type(std::initializer_list<std::string> lines) { return session::TypeLines(lines); }
+using session::Type;
 
 inline Outcome LoadFixture(const std::string &name) { return session::ExecuteFixture(name); }
-
-// One typed command that must be refused with the given message line.
-inline void ExpectRefused(const std::string &command, const std::string &message) {
-    Outcome run = Type({command});
-    EXPECT_EQ(run.result, 1) << command;
-    EXPECT_TRUE(HasLine(run.out, message)) << command << "\n" << run.out;
-}
 
 // 1-based numbers of the entries of values (count of them) that hold bit.
 inline std::vector<int> WithBit(const int *values, int count, int bit) {

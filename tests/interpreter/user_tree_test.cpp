@@ -17,6 +17,7 @@
 #include "interpreter/output.h"
 #include "interpreter/tokenizer.h"
 #include "interpreter/user_tree.h"
+#include "support/session.h"
 #include "support/test_support.h"
 
 namespace {
@@ -53,13 +54,10 @@ class UserTree : public testing::Test {
     }
 
     int Type(const std::string &line, std::string *output = nullptr) {
-        expectedTokens = TokenBit(TOK_COMMAND);
-        testing::internal::CaptureStdout();
-        int result = InterpretLine(line.c_str());
-        std::string text = testing::internal::GetCapturedStdout();
+        session::Outcome run = session::Type(line);
         if (output != nullptr)
-            *output = text;
-        return result;
+            *output = run.out;
+        return run.result;
     }
 };
 

@@ -10,6 +10,7 @@
 #include "interpreter/startup.h"
 #include "interpreter/tokenizer.h"
 #include "mcmc/chain_settings.h"
+#include "support/session.h"
 
 namespace {
 
@@ -28,13 +29,10 @@ class ChainSettings : public testing::Test {
 
     // Runs one line; returns InterpretLine's result, the output in *output.
     int Type(const std::string &line, std::string *output = nullptr) {
-        expectedTokens = TokenBit(TOK_COMMAND);
-        testing::internal::CaptureStdout();
-        int result = InterpretLine(line.c_str());
-        std::string text = testing::internal::GetCapturedStdout();
+        session::Outcome run = session::Type(line);
         if (output != nullptr)
-            *output = text;
-        return result;
+            *output = run.out;
+        return run.result;
     }
 };
 

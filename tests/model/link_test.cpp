@@ -36,7 +36,7 @@ TEST_F(Link, EveryNameReachesItsRow) {
             SCOPED_TRACE(std::string(command) + " " + c.name);
             ResetLinkTable();
             auto run = Type(std::string(command) + " " + c.name + "=(2);");
-            ASSERT_EQ(run.result, 0) << run.output;
+            ASSERT_EQ(run.result, 0) << run.out;
             for (int k = 0; k < NUM_PARAM_KINDS; k++)
                 EXPECT_EQ(Row(k, 3), k == c.row ? (std::vector<int>{0, 1, 0}) : (std::vector<int>{0, 0, 0}))
                     << "row " << k;
@@ -46,7 +46,7 @@ TEST_F(Link, EveryNameReachesItsRow) {
 
 TEST_F(Link, LinkGivesTheListOneNewNumber) {
     auto run = Type("link shape=(1,2);");
-    EXPECT_EQ(run.output, "   Linking\n");
+    EXPECT_EQ(run.out, "   Linking\n");
     EXPECT_EQ(Row(PARAM_SHAPE, 3), (std::vector<int>{1, 1, 0}));
     EXPECT_EQ(linkCounter, 1);
 
@@ -59,7 +59,7 @@ TEST_F(Link, LinkGivesTheListOneNewNumber) {
 
 TEST_F(Link, UnlinkGivesEachListedDivisionItsOwnNumber) {
     auto run = Type("unlink shape=(all);");
-    EXPECT_EQ(run.output, "   Unlinking\n");
+    EXPECT_EQ(run.out, "   Unlinking\n");
     EXPECT_EQ(Row(PARAM_SHAPE, 3), (std::vector<int>{1, 2, 3}));
 
     // Numbers are taken in row order, whatever the order typed.
@@ -101,9 +101,9 @@ TEST_F(Link, RefusedLineChangesNothing) {
         ResetLinkTable();
         auto run = Type(c.line);
         EXPECT_EQ(run.result, 1);
-        EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
-        EXPECT_FALSE(Contains(run.output, "Linking")) << run.output;
-        EXPECT_FALSE(Contains(run.output, "Unlinking")) << run.output;
+        EXPECT_TRUE(Contains(run.out, c.message)) << run.out;
+        EXPECT_FALSE(Contains(run.out, "Linking")) << run.out;
+        EXPECT_FALSE(Contains(run.out, "Unlinking")) << run.out;
         EXPECT_EQ(linkCounter, 0);
         for (int k = 0; k < NUM_PARAM_KINDS; k++)
             EXPECT_EQ(Row(k, 3), (std::vector<int>{0, 0, 0})) << "row " << k;
@@ -117,7 +117,7 @@ TEST_F(Link, NeedsAMatrix) {
     matrixDefined = 0;
     auto run = Type("link shape=(all);");
     EXPECT_EQ(run.result, 1);
-    EXPECT_TRUE(Contains(run.output, "   A matrix must be specified before the model can be defined\n"));
+    EXPECT_TRUE(Contains(run.out, "   A matrix must be specified before the model can be defined\n"));
     EXPECT_EQ(linkCounter, 0);
 }
 

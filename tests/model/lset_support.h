@@ -1,5 +1,5 @@
-// Division records set up by hand for the tests of the model commands, and
-// a runner of typed lines that returns what they printed.
+// Division records set up by hand for the tests of the model commands; lines
+// are typed through the shared session driver.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 #include "interpreter/tokenizer.h"
 #include "model/division_model.h"
 #include "model/link_table.h"
+#include "support/session.h"
 
 namespace modeltest {
 
@@ -45,18 +46,7 @@ inline void ClearDivisions() {
     numActiveDivisions = 0;
 }
 
-struct Run {
-    int result;
-    std::string output;
-};
-
-// One typed line, as the console passes it on.
-inline Run Type(const std::string &line) {
-    expectedTokens = TokenBit(TOK_COMMAND);
-    testing::internal::CaptureStdout();
-    int result = InterpretLine(line.c_str());
-    return {result, testing::internal::GetCapturedStdout()};
-}
+using session::Type;
 
 inline bool Contains(const std::string &text, const std::string &wanted) {
     return text.find(wanted) != std::string::npos;

@@ -51,7 +51,7 @@ TEST_F(DivisionLists, SelectTheNamedDivisions) {
         SCOPED_TRACE(c.list);
         modeltest::SetDivisions({DATA_DNA, DATA_DNA, DATA_DNA, DATA_DNA, DATA_DNA, DATA_DNA});
         auto run = Type(std::string("lset applyto=") + c.list + " nst=2;");
-        EXPECT_EQ(run.result, 0) << run.output;
+        EXPECT_EQ(run.result, 0) << run.out;
         EXPECT_EQ(DivisionsWithNst("2"), c.selected);
     }
 }
@@ -77,8 +77,8 @@ TEST_F(DivisionLists, RefuseWhatNamesNoDivision) {
         modeltest::SetDivisions({DATA_DNA, DATA_DNA, DATA_DNA});
         auto run = Type(std::string("lset applyto=") + c.list + " nst=2;");
         EXPECT_EQ(run.result, 1);
-        EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
-        EXPECT_TRUE(Contains(run.output, "Error when setting parameter \"Applyto\"")) << run.output;
+        EXPECT_TRUE(Contains(run.out, c.message)) << run.out;
+        EXPECT_TRUE(Contains(run.out, "Error when setting parameter \"Applyto\"")) << run.out;
         EXPECT_TRUE(DivisionsWithNst("2").empty());
         for (int d = 3; d < MAX_DIVISIONS; d++)
             EXPECT_EQ(applytoParts[d], 0) << "entry " << d;
@@ -91,7 +91,7 @@ TEST_F(DivisionLists, ParserRefusesTokensOutOfPlace) {
         modeltest::SetDivisions({DATA_DNA, DATA_DNA, DATA_DNA});
         auto run = Type(std::string("lset applyto=") + list + " nst=2;");
         EXPECT_EQ(run.result, 1);
-        EXPECT_TRUE(Contains(run.output, "   Expecting ")) << run.output;
+        EXPECT_TRUE(Contains(run.out, "   Expecting ")) << run.out;
         EXPECT_TRUE(DivisionsWithNst("2").empty());
     }
 }
@@ -136,13 +136,13 @@ TEST_F(Lset, OptionsApplyByDataType) {
         SCOPED_TRACE(c.option);
         modeltest::SetDivisions({DATA_DNA, DATA_PROTEIN, DATA_STANDARD, DATA_RESTRICTION, DATA_CONTINUOUS});
         auto run = Type(std::string("lset ") + c.option + ";");
-        ASSERT_EQ(run.result, 0) << run.output;
+        ASSERT_EQ(run.result, 0) << run.out;
         for (int d = 1; d <= 5; d++) {
             std::string message =
                 std::string("   Setting ") + c.shown + " to " + c.stored + " for partition " + std::to_string(d) + "\n";
             bool listed = c.divisions.count(d) == 1;
             EXPECT_EQ(c.field(divisionModels[d - 1]) == c.stored, listed) << "division " << d;
-            EXPECT_EQ(Contains(run.output, message), listed) << "division " << d << "\n" << run.output;
+            EXPECT_EQ(Contains(run.out, message), listed) << "division " << d << "\n" << run.out;
         }
     }
 }
@@ -172,7 +172,7 @@ TEST_F(Lset, CategoryCountsTakeTwoToNineteen) {
             auto run = Type(std::string("lset ") + option + "=" + c.value + ";");
             int after = std::strcmp(option, "Ngammacat") == 0 ? m.ngammacat : m.nbetacat;
             if (c.accepted) {
-                EXPECT_EQ(run.result, 0) << run.output;
+                EXPECT_EQ(run.result, 0) << run.out;
                 EXPECT_EQ(after, std::stoi(c.value));
                 continue;
             }
@@ -180,10 +180,10 @@ TEST_F(Lset, CategoryCountsTakeTwoToNineteen) {
             std::snprintf(message, sizeof(message), c.message, option);
             EXPECT_EQ(run.result, 1);
             EXPECT_EQ(after, before);
-            EXPECT_TRUE(Contains(run.output, message)) << run.output;
+            EXPECT_TRUE(Contains(run.out, message)) << run.out;
             // A token that is no number is refused before the range test.
             if (std::strcmp(c.value, ".") == 0) {
-                EXPECT_FALSE(Contains(run.output, "should be between")) << run.output;
+                EXPECT_FALSE(Contains(run.out, "should be between")) << run.out;
             }
         }
     }
@@ -194,10 +194,10 @@ TEST_F(Lset, CategoryCountsTakeTwoToNineteen) {
 TEST_F(Lset, OneDivisionMessages) {
     modeltest::SetDivisions({DATA_DNA});
     auto run = Type("lset nst=6;");
-    EXPECT_EQ(run.output, "   Setting Nst to 6\n   Successfully set likelihood model parameters\n");
+    EXPECT_EQ(run.out, "   Setting Nst to 6\n   Successfully set likelihood model parameters\n");
 
     run = Type("lset applyto=(1) rates=gamma;");
-    EXPECT_EQ(run.output,
+    EXPECT_EQ(run.out,
               "   Setting Rates to Gamma for partition 1\n   Successfully set likelihood model parameters\n");
 }
 
@@ -221,8 +221,8 @@ TEST_F(Lset, ClosingReportNamesTheListedDivisions) {
         auto run = Type(std::string("lset ") + c.list + "nst=2;");
         ASSERT_EQ(run.result, 0);
         std::string report = c.report;
-        ASSERT_GE(run.output.size(), report.size());
-        EXPECT_EQ(run.output.substr(run.output.size() - report.size()), report) << run.output;
+        ASSERT_GE(run.out.size(), report.size());
+        EXPECT_EQ(run.out.substr(run.out.size() - report.size()), report) << run.out;
     }
 }
 
@@ -244,13 +244,13 @@ TEST_F(Lset, RefusedValueKeepsWhatCameBefore) {
     EXPECT_STREQ(divisionModels[0].nst, "2");
     EXPECT_STREQ(divisionModels[0].rates, "Equal");
     EXPECT_EQ(divisionModels[0].ngammacat, 4);
-    EXPECT_TRUE(Contains(run.output, "   No valid match for argument \"fast\"\n   Invalid Rates argument\n"))
-        << run.output;
+    EXPECT_TRUE(Contains(run.out, "   No valid match for argument \"fast\"\n   Invalid Rates argument\n"))
+        << run.out;
 
     // Covarion has no message beyond the matcher's.
     run = Type("lset covarion=maybe;");
     EXPECT_EQ(run.result, 1);
-    EXPECT_TRUE(Contains(run.output, "   No valid match for argument \"maybe\"\n   Error when setting")) << run.output;
+    EXPECT_TRUE(Contains(run.out, "   No valid match for argument \"maybe\"\n   Error when setting")) << run.out;
 }
 
 TEST_F(Lset, NucmodelResetsTheStateFrequencyPrior) {
@@ -264,7 +264,7 @@ TEST_F(Lset, NucmodelResetsTheStateFrequencyPrior) {
     m.numStatefreqprDirichlet = 4;
 
     auto run = Type("lset nucmodel=codon;");
-    EXPECT_EQ(run.output, "   Setting Nucmodel to Codon for partition 1\n"
+    EXPECT_EQ(run.out, "   Setting Nucmodel to Codon for partition 1\n"
                           "   Set state frequency prior to default\n"
                           "   Successfully set likelihood model parameters to all\n"
                           "   applicable data partitions \n");
@@ -278,7 +278,7 @@ TEST_F(Lset, NucmodelResetsTheStateFrequencyPrior) {
 
     // No nucleotide division listed: nothing set, so no reset line either.
     run = Type("lset applyto=(2) nucmodel=doublet;");
-    EXPECT_FALSE(Contains(run.output, "Set state frequency prior")) << run.output;
+    EXPECT_FALSE(Contains(run.out, "Set state frequency prior")) << run.out;
     EXPECT_STREQ(divisionModels[1].nucmodel, "4by4");
 }
 
@@ -303,7 +303,7 @@ TEST_F(Lset, NeedsAMatrix) {
     matrixDefined = 0;
     auto run = Type("lset nst=2;");
     EXPECT_EQ(run.result, 1);
-    EXPECT_TRUE(Contains(run.output, "   A matrix must be specified before the model can be defined\n"));
+    EXPECT_TRUE(Contains(run.out, "   A matrix must be specified before the model can be defined\n"));
     EXPECT_STREQ(divisionModels[0].nst, "1");
 }
 

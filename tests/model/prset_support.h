@@ -31,21 +31,14 @@ inline void LoadFixture(const std::string &name) {
     messageIndent[0] = '\0';
 }
 
-// One typed line; the console has already put ";" in place of its end.
-inline Run Type(const std::string &line) {
-    expectedTokens = TokenBit(TOK_COMMAND);
-    testing::internal::CaptureStdout();
-    int result = InterpretLine((line + ";").c_str());
-    return {result, testing::internal::GetCapturedStdout()};
-}
+// The lines of these tests are written as typed, without the ";" that the
+// console puts in place of the line end.
+inline Run Type(const std::string &line) { return session::Type(line + ";"); }
 
 inline bool Has(const std::string &out, const std::string &line) { return session::HasLine(out, line) == 1; }
 
-// Types line and expects it refused with message as one of its lines.
 inline void ExpectRefused(const std::string &line, const std::string &message) {
-    Run run = Type(line);
-    EXPECT_EQ(run.result, 1) << line;
-    EXPECT_TRUE(Has(run.out, message)) << line << "\n" << run.out;
+    session::ExpectRefused(line + ";", message);
 }
 
 inline std::vector<double> Values(const double *v, int n) { return std::vector<double>(v, v + n); }

@@ -334,7 +334,7 @@ TEST_F(Showmodel, NeedsAMatrix) {
     matrixDefined = 0;
     auto run = Type("showmodel;");
     EXPECT_EQ(run.result, 1);
-    EXPECT_EQ(run.output, "   A matrix must be specified before the model can be defined\n"
+    EXPECT_EQ(run.out, "   A matrix must be specified before the model can be defined\n"
                           "   Error in command \"Showmodel\"\n");
 }
 

@@ -1,5 +1,6 @@
 // Drives the program's interpreter as a session would: files executed as
-// Execute reads them and lines typed as the console passes them on.
+// Execute reads them and lines typed as the console passes them on. Every
+// test program types its lines and checks its refusals through these.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -44,8 +45,9 @@ inline Outcome ExecutePath(const std::string &path) {
 
 inline Outcome ExecuteFixture(const std::string &name) { return ExecutePath(testsupport::FixturePath(name)); }
 
-// Lines typed at the prompt: the mask starts afresh on each.
-inline Outcome TypeLines(std::initializer_list<std::string> lines) {
+// Lines typed at the prompt, each as the console passes it on (its line end
+// already ";"): the mask starts afresh on each. The result is the last line's.
+inline Outcome Type(std::initializer_list<std::string> lines) {
     InitParmTable();
     testing::internal::CaptureStdout();
     int result = 0;
@@ -55,6 +57,8 @@ inline Outcome TypeLines(std::initializer_list<std::string> lines) {
     }
     return {result, testing::internal::GetCapturedStdout()};
 }
+
+inline Outcome Type(const std::string &line) { return Type(std::initializer_list<std::string>{line}); }
 
 // Frees whatever a test left, without output.
 inline void DeleteQuietly() {
@@ -66,6 +70,13 @@ inline void DeleteQuietly() {
 
 inline int HasLine(const std::string &out, const std::string &line) {
     return out.find(line + "\n") != std::string::npos ? 1 : 0;
+}
+
+// Types line and expects it refused with message among the lines printed.
+inline void ExpectRefused(const std::string &line, const std::string &message) {
+    Outcome run = Type(line);
+    EXPECT_EQ(run.result, 1) << line;
+    EXPECT_EQ(HasLine(run.out, message), 1) << line << "\n" << run.out;
 }
 
 } // namespace session
