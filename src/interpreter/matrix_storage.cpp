@@ -1,5 +1,6 @@
 #include "interpreter/matrix_storage.h"
 
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -70,54 +71,50 @@ enum Extent { CELLS, PER_TAXON, PER_CHAR, NAME_LIST, LARGER_SIDE, TAXON_TEXT, NO
 // What a fresh array holds.
 enum Fill { ZEROS, BLANK_LIST, NO_AGE, CLEAR_NODES };
 
-template <typename T, T **Slot> struct HeapSlot {
-    static void *Get() { return *Slot; }
-    static void Set(void *p) { *Slot = static_cast<T *>(p); }
-};
-
-struct HeapArray {
-    const char *name; // as in the allocation message
-    int flag;
-    size_t elementSize;
+struct MatrixArray {
+    HeapArray heap;
     Extent extent;
     Fill fill;
-    void *(*get)();
-    void (*set)(void *);
 };
-
-#define HEAP_ARRAY(var, type, flag, extent, fill) \
-    {#var, flag, sizeof(type), extent, fill, &HeapSlot<type, &var>::Get, &HeapSlot<type, &var>::Set}
 
 // ORDER MATTERS: allocation, freeing and the messages follow this order.
-const HeapArray heapArrays[] = {
-    HEAP_ARRAY(matrix, int, ALLOC_MATRIX, CELLS, ZEROS),
-    HEAP_ARRAY(charCount, int, ALLOC_CHAR_COUNT, PER_TAXON, ZEROS),
-    HEAP_ARRAY(charSet, int, ALLOC_CHAR_SET, PER_CHAR, ZEROS),
-    HEAP_ARRAY(partitionNames, char, ALLOC_PARTITION_NAMES, NAME_LIST, BLANK_LIST),
-    HEAP_ARRAY(partitionId, int, ALLOC_PARTITION_ID, PER_CHAR, ZEROS),
-    HEAP_ARRAY(numStates, int, ALLOC_NUM_STATES, PER_CHAR, ZEROS),
-    HEAP_ARRAY(charType, int, ALLOC_CHAR_TYPE, PER_CHAR, ZEROS),
-    HEAP_ARRAY(charSetNames, char, ALLOC_CHAR_SET_NAMES, NAME_LIST, BLANK_LIST),
-    HEAP_ARRAY(tempSet, int, ALLOC_TEMP_SET, LARGER_SIDE, ZEROS),
-    HEAP_ARRAY(taxaNames, char, ALLOC_TAXA_NAMES, TAXON_TEXT, BLANK_LIST),
-    HEAP_ARRAY(taxaAges, double, ALLOC_TAXA_AGES, PER_TAXON, NO_AGE),
-    HEAP_ARRAY(excludedChars, int, ALLOC_EXCLUDED_CHARS, PER_CHAR, ZEROS),
-    HEAP_ARRAY(excludedTaxa, int, ALLOC_EXCLUDED_TAXA, PER_TAXON, ZEROS),
-    HEAP_ARRAY(missambigChars, int, ALLOC_MISSAMBIG_CHARS, PER_CHAR, ZEROS),
-    HEAP_ARRAY(taxaSet, int, ALLOC_TAXA_SET, PER_TAXON, ZEROS),
-    HEAP_ARRAY(taxaSetNames, char, ALLOC_TAXA_SET_NAMES, NAME_LIST, BLANK_LIST),
-    HEAP_ARRAY(ctype, int, ALLOC_CTYPE, PER_CHAR, ZEROS),
-    HEAP_ARRAY(constraints, int, ALLOC_CONSTRAINTS, PER_TAXON, ZEROS),
-    HEAP_ARRAY(constraintNames, char, ALLOC_CONSTRAINT_NAMES, NAME_LIST, BLANK_LIST),
-    HEAP_ARRAY(userNodes, NodeRec, ALLOC_USER_NODES, NODE_STORE, CLEAR_NODES),
-    HEAP_ARRAY(transFrom, char, ALLOC_TRANS_FROM, TAXON_TEXT, BLANK_LIST),
-    HEAP_ARRAY(transTo, char, ALLOC_TRANS_TO, TAXON_TEXT, BLANK_LIST),
-    HEAP_ARRAY(charId, int, ALLOC_CHAR_ID, PER_CHAR, ZEROS),
-    HEAP_ARRAY(pairsId, int, ALLOC_PAIRS_ID, PER_CHAR, ZEROS),
-    HEAP_ARRAY(bigBreakAfter, int, ALLOC_BIG_BREAK_AFTER, PER_CHAR, ZEROS),
+constexpr MatrixArray matrixArrays[] = {
+    {HEAP_ARRAY(matrix, ALLOC_MATRIX), CELLS, ZEROS},
+    {HEAP_ARRAY(charCount, ALLOC_CHAR_COUNT), PER_TAXON, ZEROS},
+    {HEAP_ARRAY(charSet, ALLOC_CHAR_SET), PER_CHAR, ZEROS},
+    {HEAP_ARRAY(partitionNames, ALLOC_PARTITION_NAMES), NAME_LIST, BLANK_LIST},
+    {HEAP_ARRAY(partitionId, ALLOC_PARTITION_ID), PER_CHAR, ZEROS},
+    {HEAP_ARRAY(numStates, ALLOC_NUM_STATES), PER_CHAR, ZEROS},
+    {HEAP_ARRAY(charType, ALLOC_CHAR_TYPE), PER_CHAR, ZEROS},
+    {HEAP_ARRAY(charSetNames, ALLOC_CHAR_SET_NAMES), NAME_LIST, BLANK_LIST},
+    {HEAP_ARRAY(tempSet, ALLOC_TEMP_SET), LARGER_SIDE, ZEROS},
+    {HEAP_ARRAY(taxaNames, ALLOC_TAXA_NAMES), TAXON_TEXT, BLANK_LIST},
+    {HEAP_ARRAY(taxaAges, ALLOC_TAXA_AGES), PER_TAXON, NO_AGE},
+    {HEAP_ARRAY(excludedChars, ALLOC_EXCLUDED_CHARS), PER_CHAR, ZEROS},
+    {HEAP_ARRAY(excludedTaxa, ALLOC_EXCLUDED_TAXA), PER_TAXON, ZEROS},
+    {HEAP_ARRAY(missambigChars, ALLOC_MISSAMBIG_CHARS), PER_CHAR, ZEROS},
+    {HEAP_ARRAY(taxaSet, ALLOC_TAXA_SET), PER_TAXON, ZEROS},
+    {HEAP_ARRAY(taxaSetNames, ALLOC_TAXA_SET_NAMES), NAME_LIST, BLANK_LIST},
+    {HEAP_ARRAY(ctype, ALLOC_CTYPE), PER_CHAR, ZEROS},
+    {HEAP_ARRAY(constraints, ALLOC_CONSTRAINTS), PER_TAXON, ZEROS},
+    {HEAP_ARRAY(constraintNames, ALLOC_CONSTRAINT_NAMES), NAME_LIST, BLANK_LIST},
+    {HEAP_ARRAY(userNodes, ALLOC_USER_NODES), NODE_STORE, CLEAR_NODES},
+    {HEAP_ARRAY(transFrom, ALLOC_TRANS_FROM), TAXON_TEXT, BLANK_LIST},
+    {HEAP_ARRAY(transTo, ALLOC_TRANS_TO), TAXON_TEXT, BLANK_LIST},
+    {HEAP_ARRAY(charId, ALLOC_CHAR_ID), PER_CHAR, ZEROS},
+    {HEAP_ARRAY(pairsId, ALLOC_PAIRS_ID), PER_CHAR, ZEROS},
+    {HEAP_ARRAY(bigBreakAfter, ALLOC_BIG_BREAK_AFTER), PER_CHAR, ZEROS},
 };
 
-#undef HEAP_ARRAY
+template <size_t N> constexpr std::array<HeapArray, N> HeapRows(const MatrixArray (&rows)[N]) {
+    std::array<HeapArray, N> heap{};
+    for (size_t i = 0; i < N; i++)
+        heap[i] = rows[i].heap;
+    return heap;
+}
+
+// The same arrays as one group of the shared registry, freed in one loop.
+constexpr auto heapArrays = HeapRows(matrixArrays);
 
 long long ElementCount(Extent extent, long long taxa, long long chars) {
     switch (extent) {
@@ -135,9 +132,9 @@ long long ElementCount(Extent extent, long long taxa, long long chars) {
 // 0 while the machine's own limit holds.
 long long memoryLimitOverride = 0;
 
-void FillArray(const HeapArray &array, void *p, size_t count) {
+void FillArray(const MatrixArray &array, void *p, size_t count) {
     switch (array.fill) {
-    case ZEROS: std::memset(p, 0, count * array.elementSize); break;
+    case ZEROS: break; // AllocHeapArray zeroes every array
     case BLANK_LIST: ClearNameList(static_cast<char *>(p), static_cast<int>(count)); break;
     case NO_AGE:
         for (size_t i = 0; i < count; i++)
@@ -189,11 +186,11 @@ int CheckMatrixSize(int taxa, int chars) {
     }
     // Byte counts are reported as ints and cells are indexed with ints.
     long long total = 0;
-    for (const HeapArray &array : heapArrays) {
-        long long bytes = ElementCount(array.extent, taxa, chars) * static_cast<long long>(array.elementSize);
+    for (const MatrixArray &array : matrixArrays) {
+        long long bytes = ElementCount(array.extent, taxa, chars) * static_cast<long long>(array.heap.elementSize);
         if (bytes > INT_MAX) {
             PrintMessage("%s   A matrix of %d taxa and %d characters is too large (%s)\n", messageIndent, taxa,
-                         chars, array.name);
+                         chars, array.heap.name);
             return 0;
         }
         total += bytes;
@@ -220,18 +217,13 @@ int CreateMatrix(int taxa, int chars) {
             break;
         }
     }
-    for (const HeapArray &array : heapArrays) {
+    for (const MatrixArray &array : matrixArrays) {
         size_t count = static_cast<size_t>(ElementCount(array.extent, taxa, chars));
-        size_t bytes = count * array.elementSize;
-        void *p = std::malloc(bytes);
-        if (p == nullptr) {
-            PrintMessage("%s   Problem allocating %s (%d)\n", messageIndent, array.name, static_cast<int>(bytes));
+        if (AllocHeapArray(array.heap, count, "CreateMatrix") == 1) {
             DeleteMatrix();
             return 1;
         }
-        FillArray(array, p, count);
-        array.set(p);
-        allocFlags[array.flag] = 1;
+        FillArray(array, array.heap.get(), count);
     }
     ntax = taxa;
     nchar = chars;
@@ -249,16 +241,7 @@ int CreateMatrix(int taxa, int chars) {
 }
 
 int DeleteMatrix() {
-    int freed = 0;
-    for (const HeapArray &array : heapArrays) {
-        if (allocFlags[array.flag] != 1)
-            continue;
-        std::free(array.get());
-        array.set(nullptr);
-        allocFlags[array.flag] = 0;
-        freed = 1;
-    }
-    if (freed)
+    if (FreeHeapArrays(heapArrays) > 0)
         PrintMessage("%s   Deleting old matrix\n", messageIndent);
     userTreeRoot = nullptr;
     return matrixDeletedHook != nullptr ? matrixDeletedHook() : 0;

@@ -33,9 +33,9 @@ extern int pairsDefined;
 extern double constraintLnPrior[MAX_SETS];
 extern double constraintAges[MAX_SETS];   // -1.0: no calibration
 
-// Heap arrays, allocated together by CreateMatrix. Per-taxon arrays are
-// indexed by the taxon's row (0-based), per-character arrays by the
-// character (0-based).
+// Heap arrays, allocated together by CreateMatrix, each with its flag in
+// allocFlags (alloc_flags.h). Per-taxon arrays are indexed by the taxon's
+// row (0-based), per-character arrays by the character (0-based).
 extern int *matrix;          // cell of taxon t, character c at t * nchar + c
 extern int *charCount;       // cells read so far per taxon
 extern int *charSet;         // bit k: member of character set k
@@ -61,33 +61,6 @@ extern char *transTo;        // translate names of a trees block
 extern int *charId;          // group of characters coded together
 extern int *pairsId;         // 1-based doublet pair, 0 for none
 extern int *bigBreakAfter;   // 1: a data break follows the character
-
-// allocFlags entries of the arrays above.
-constexpr int ALLOC_MATRIX = 0;
-constexpr int ALLOC_CHAR_COUNT = 1;
-constexpr int ALLOC_CHAR_SET = 3;
-constexpr int ALLOC_PARTITION_ID = 4;
-constexpr int ALLOC_NUM_STATES = 5;
-constexpr int ALLOC_CHAR_TYPE = 6;
-constexpr int ALLOC_CHAR_SET_NAMES = 7;
-constexpr int ALLOC_TAXA_NAMES = 8;
-constexpr int ALLOC_TEMP_SET = 9;
-constexpr int ALLOC_PARTITION_NAMES = 10;
-constexpr int ALLOC_EXCLUDED_CHARS = 11;
-constexpr int ALLOC_EXCLUDED_TAXA = 12;
-constexpr int ALLOC_MISSAMBIG_CHARS = 13;
-constexpr int ALLOC_TAXA_SET = 14;
-constexpr int ALLOC_TAXA_SET_NAMES = 15;
-constexpr int ALLOC_CTYPE = 16;
-constexpr int ALLOC_CONSTRAINTS = 17;
-constexpr int ALLOC_CONSTRAINT_NAMES = 18;
-constexpr int ALLOC_USER_NODES = 19;
-constexpr int ALLOC_TRANS_FROM = 32;
-constexpr int ALLOC_TRANS_TO = 33;
-constexpr int ALLOC_CHAR_ID = 64;
-constexpr int ALLOC_BIG_BREAK_AFTER = 65;
-constexpr int ALLOC_PAIRS_ID = 66;
-constexpr int ALLOC_TAXA_AGES = 82;
 
 // The arrays of one matrix together never take more than this, whatever
 // the machine holds.
