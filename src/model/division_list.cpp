@@ -16,24 +16,11 @@ int listSawComma = 0;
 namespace {
 
 void MarkRange(int *flags, int from, int to) {
-    for (int division = from; division <= to; division++)
-        flags[division - 1] = 1;
+    for (int number = from; number <= to; number++)
+        flags[number - 1] = 1;
 }
 
-int ReadListNumber(const char *token, int *flags) {
-    int n = 0;
-    if (ReadWholeNumberToken(token, &n) == 1) {
-        PrintMessage("%s   Do not understand delimiter \"%s\"\n", messageIndent, token);
-        return 1;
-    }
-    if (n < 1) {
-        PrintMessage("%s   Partition delimiter must be at least 1\n", messageIndent);
-        return 1;
-    }
-    if (n > ActiveDivisionBound()) {
-        PrintMessage("%s   Partition delimiter is too large\n", messageIndent);
-        return 1;
-    }
+void TakeListNumber(int n, int *flags) {
     if (listFrom == -1) {
         listFrom = n;
         listSawComma = 0;
@@ -42,13 +29,51 @@ int ReadListNumber(const char *token, int *flags) {
         listFrom = -1;
         listSawDash = 0;
     } else if (listSawDash == 0 && listSawComma == 1) {
-        flags[listFrom - 1] = 1;
+        MarkRange(flags, listFrom, listFrom);
         listFrom = n;
         listSawComma = 0;
     }
     expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_DASH) | TokenBit(TOK_RPAREN);
+}
+
+int ReadListNumber(const char *token, int *flags, const NumberListKind &kind) {
+    int n = 0;
+    const char *refusal = nullptr;
+    if (ReadWholeNumberToken(token, &n) != 0)
+        refusal = kind.unreadable;
+    else if (kind.noneDefined != nullptr && kind.largest() == 0)
+        refusal = kind.noneDefined;
+    else if (n < 1)
+        refusal = kind.tooSmall;
+    else if (n > kind.largest())
+        refusal = kind.tooLarge;
+    if (refusal != nullptr) {
+        PrintMessage("%s   ", messageIndent);
+        PrintMessage(refusal, token);
+        PrintMessage("\n");
+        return 1;
+    }
+    TakeListNumber(n, flags);
     return 0;
 }
+
+int ReadAllDivisions(const char *token, int *flags) {
+    if (CompareNames(token, "All") == 0) {
+        PrintMessage("%s   Do not understand delimiter \"%s\"\n", messageIndent, token);
+        return 1;
+    }
+    MarkRange(flags, 1, ActiveDivisionBound());
+    expectedTokens = TokenBit(TOK_RPAREN);
+    return 0;
+}
+
+const NumberListKind divisionList = {ActiveDivisionBound,
+                                     nullptr,
+                                     "Do not understand delimiter \"%s\"",
+                                     "Partition delimiter must be at least 1",
+                                     "Partition delimiter is too large",
+                                     ReadAllDivisions,
+                                     TokenBit(TOK_NUMBER)};
 
 } // namespace
 
@@ -90,7 +115,7 @@ int ReadWholeNumberToken(const char *token, int *value) {
     return result == 1 ? 1 : 0;
 }
 
-int ReadDivisionListToken(const char *token, int *flags) {
+int ReadNumberListToken(const char *token, int *flags, const NumberListKind &kind) {
     if (expectedTokens == TokenBit(TOK_LPAREN)) {
         for (int d = 0; d < MAX_DIVISIONS; d++)
             flags[d] = 0;
@@ -100,17 +125,10 @@ int ReadDivisionListToken(const char *token, int *flags) {
         expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_NAME);
         return 0;
     }
-    if (expectedTokens == TokenBit(TOK_NAME)) {
-        if (CompareNames(token, "All") == 0) {
-            PrintMessage("%s   Do not understand delimiter \"%s\"\n", messageIndent, token);
-            return 1;
-        }
-        MarkRange(flags, 1, ActiveDivisionBound());
-        expectedTokens = TokenBit(TOK_RPAREN);
-        return 0;
-    }
+    if (expectedTokens == TokenBit(TOK_NAME))
+        return kind.readName(token, flags);
     if (expectedTokens == TokenBit(TOK_NUMBER))
-        return ReadListNumber(token, flags);
+        return ReadListNumber(token, flags, kind);
     if (expectedTokens == TokenBit(TOK_DASH)) {
         listSawDash = 1;
         expectedTokens = TokenBit(TOK_NUMBER);
@@ -118,17 +136,19 @@ int ReadDivisionListToken(const char *token, int *flags) {
     }
     if (expectedTokens == TokenBit(TOK_COMMA)) {
         listSawComma = 1;
-        expectedTokens = TokenBit(TOK_NUMBER);
+        expectedTokens = kind.afterComma;
         return 0;
     }
     if (expectedTokens == TokenBit(TOK_RPAREN)) {
         if (listFrom != -1)
-            flags[listFrom - 1] = 1;
+            MarkRange(flags, listFrom, listFrom);
         listFrom = -1;
         return 0;
     }
     return 1;
 }
+
+int ReadDivisionListToken(const char *token, int *flags) { return ReadNumberListToken(token, flags, divisionList); }
 
 void PrintApplytoReport(const char *modelKind) {
     int count = CountApplytoParts();

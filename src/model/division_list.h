@@ -10,7 +10,7 @@
 extern int applytoParts[MAX_DIVISIONS];
 
 // State of the list being read, shared by every list of the model commands.
-extern int listFrom;     // pending 1-based division, -1 for none
+extern int listFrom;     // pending 1-based number, -1 for none
 extern int listSawDash;  // 1 while a range a-b is open
 extern int listSawComma; // 1 after a "," until the next number is taken
 
@@ -29,12 +29,29 @@ int CountApplytoParts();
 constexpr int MODEL_PARM_GOES_ON = -1;
 int BeginModelParm();
 
-// Feeds one token of a list, from its "(" to its ")", into flags, a row of
-// MAX_DIVISIONS ints. expectedTokens must already be narrowed to the
-// token's kind. Sets the kinds accepted next, except after ")", where the
-// caller decides. A name other than "All", a number that is not a whole
-// number, below 1 or above numActiveDivisions is refused with a message and
-// nothing is marked for it. Returns 0 or 1.
+// A list of numbers such as "(1,3-5)" marks flags, a row of MAX_DIVISIONS
+// ints, entry n - 1 for number n. The division lists and the constraint
+// list of Topologypr read it alike and differ in these.
+struct NumberListKind {
+    int (*largest)();          // the highest number the list takes
+    const char *noneDefined;   // nullptr, or the refusal while largest() is 0
+    const char *unreadable;    // a token that is no whole number (its "%s")
+    const char *tooSmall;      // a number below 1
+    const char *tooLarge;      // a number above largest()
+    // Takes a name token, marking flags or refusing it with a message;
+    // sets the kinds accepted next. Returns 0 or 1.
+    int (*readName)(const char *token, int *flags);
+    int afterComma;            // the kinds accepted after ","
+};
+
+// Feeds one token of a list of kind, from its "(" to its ")", into flags.
+// expectedTokens must already be narrowed to the token's kind. Sets the
+// kinds accepted next, except after ")", where the caller decides. A
+// refused token marks nothing. Returns 0 or 1.
+int ReadNumberListToken(const char *token, int *flags, const NumberListKind &kind);
+
+// A list of divisions: a name other than "All", a number that is not a
+// whole number, below 1 or above numActiveDivisions is refused.
 int ReadDivisionListToken(const char *token, int *flags);
 
 // Converts a number token that must be a whole number written in digits

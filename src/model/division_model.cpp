@@ -4,6 +4,7 @@
 
 #include "interpreter/matrix_storage.h"
 #include "model/genetic_codes.h"
+#include "model/prior_description.h"
 
 DivisionModel divisionModels[MAX_DIVISIONS];
 
@@ -98,7 +99,7 @@ void SetDefaults(DivisionModel &m) {
     SetPair(m.covswitchprUniform, 0.0, 100.0);
     m.covswitchprExponential = 1.0;
     SetWord(m.symdirihyperpr, "Fixed");
-    m.symdirihyperprFixed = -1.0;
+    m.symdirihyperprFixed = INFINITE_SYMDIRIHYPER;
     SetPair(m.symdirihyperprUniform, 0.0, 20.0);
     m.symdirihyperprExponential = 2.0;
     SetWord(m.ratepr, "Fixed");

@@ -88,7 +88,7 @@ struct DivisionModel {
     QrlFlt covswitchprUniform[2];
     QrlFlt covswitchprExponential;
     char symdirihyperpr[MODEL_WORD_SIZE];
-    QrlFlt symdirihyperprFixed;  // -1.0 stands for infinity
+    QrlFlt symdirihyperprFixed;  // INFINITE_SYMDIRIHYPER stands for infinity
     QrlFlt symdirihyperprUniform[2];
     QrlFlt symdirihyperprExponential;
     char ratepr[MODEL_WORD_SIZE];

@@ -1,13 +1,13 @@
 #include "model/model_report.h"
 
-#include <cstring>
-
+#include "interpreter/grammar.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
 #include "model/division_list.h"
 #include "model/division_model.h"
 #include "model/link_table.h"
 #include "model/param_numbers.h"
+#include "model/prior_description.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ using M = DivisionModel;
 
 const char *const mi = messageIndent; // every line starts with the indentation
 
-int Is(const char *word, const char *value) { return std::strcmp(word, value) == 0; }
+int Is(const char *word, const char *value) { return IsSameWord(word, value); }
 
 int IsNucleotide(const M &m) { return m.dataType == DATA_DNA || m.dataType == DATA_RNA; }
 
@@ -24,23 +24,24 @@ int IsNucleotide(const M &m) { return m.dataType == DATA_DNA || m.dataType == DA
 void PrintNstRates(const M &m) {
     if (Is(m.nst, "2")) {
         if (Is(m.tratiopr, "Beta")) {
+            const QrlFlt *beta = PriorNumbers(m, PRIOR_TRATIO, "Beta");
             PrintMessage("%s                     Transition and transversion  rates, expressed\n", mi);
             PrintMessage("%s                     as proportions of the rate sum, follow a\n", mi);
-            PrintMessage("%s                     Beta(%1.2lf,%1.2lf)\n", mi, m.tratioprBeta[0], m.tratioprBeta[1]);
+            PrintMessage("%s                     Beta(%1.2lf,%1.2lf)\n", mi, beta[0], beta[1]);
         } else {
             PrintMessage("%s                     Transition/transversion rate ratio is fixed to %1.2lf.\n", mi,
-                         m.tratioprFixed);
+                         *PriorNumbers(m, PRIOR_TRATIO, "Fixed"));
         }
     } else if (Is(m.nst, "6")) {
         const QrlFlt *r = nullptr;
         if (Is(m.revmatpr, "Dirichlet")) {
-            r = m.revmatprDirichlet;
+            r = PriorNumbers(m, PRIOR_REVMAT, "Dirichlet");
             PrintMessage("%s                     Substitution rates, expressed as proportions\n", mi);
             PrintMessage("%s                     of the rate sum, follow a Dirichlet\n", mi);
             PrintMessage("%s                     (%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf)\n", mi, r[0], r[1], r[2],
                          r[3], r[4], r[5]);
         } else {
-            r = m.revmatprFixed;
+            r = PriorNumbers(m, PRIOR_REVMAT, "Fixed");
             PrintMessage("%s                     Substitution rates are fixed to be \n", mi);
             PrintMessage("%s                     (%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf).\n", mi, r[0], r[1], r[2],
                          r[3], r[4], r[5]);
@@ -51,43 +52,46 @@ void PrintNstRates(const M &m) {
 void PrintOmegaLines(const M &m) {
     if (Is(m.omegavar, "Equal")) {
         if (Is(m.omegapr, "Dirichlet")) {
+            const QrlFlt *alpha = PriorNumbers(m, PRIOR_OMEGA, "Dirichlet");
             PrintMessage("%s                     Nonsynonymous and synonymous  rates, expressed\n", mi);
             PrintMessage("%s                     as proportions of the rate sum, follow a\n", mi);
-            PrintMessage("%s                     Dirichlet(%1.2lf,%1.2lf)\n", mi, m.omegaprDirichlet[0],
-                         m.omegaprDirichlet[1]);
+            PrintMessage("%s                     Dirichlet(%1.2lf,%1.2lf)\n", mi, alpha[0], alpha[1]);
         } else {
             PrintMessage("%s                     Nonsynonymous/synonymous rate ratio is fixed to %1.2lf.\n", mi,
-                         m.omegaprFixed);
+                         *PriorNumbers(m, PRIOR_OMEGA, "Fixed"));
         }
     } else if (Is(m.omegavar, "Ny98")) {
         PrintMessage("%s                     Nonsynonymous/synonymous rate ratio for purifying selection\n", mi);
+        const QrlFlt *omega1 = PriorNumbers(m, PRIOR_NY98OMEGA1, Is(m.ny98omega1pr, "Beta") ? "Beta" : "Fixed");
         if (Is(m.ny98omega1pr, "Beta"))
             PrintMessage("%s                     (class 1) has a Beta(%1.2lf,%1.2lf) on the interval (0,1).\n", mi,
-                         m.ny98omega1prBeta[0], m.ny98omega1prBeta[1]);
+                         omega1[0], omega1[1]);
         else
-            PrintMessage("%s                     (class 1) is fixed to %1.2lf.\n", mi, m.ny98omega1prFixed);
+            PrintMessage("%s                     (class 1) is fixed to %1.2lf.\n", mi, omega1[0]);
         PrintMessage("%s                     Nonsynonymous/synonymous rate ratio for neutral selection\n", mi);
         PrintMessage("%s                     (class 2) is fixed to 1.0.\n", mi);
+        const QrlFlt *omega3 = PriorNumbers(m, PRIOR_NY98OMEGA3, m.ny98omega3pr);
         if (Is(m.ny98omega3pr, "Uniform")) {
             PrintMessage("%s                     Nonsynonymous/synonymous rate ratio for positive selection\n", mi);
             PrintMessage("%s                     is uniformly distributed on the interval (%1.2lf,%1.2lf).\n", mi,
-                         m.ny98omega3prUniform[0], m.ny98omega3prUniform[1]);
+                         omega3[0], omega3[1]);
         } else if (Is(m.ny98omega3pr, "Exponential")) {
             PrintMessage("%s                     Nonsynonymous/synonymous rate ratio for positive selection\n", mi);
             PrintMessage("%s                     is exponentially distributed with parameter (%1.2lf).\n", mi,
-                         m.ny98omega3prExponential);
+                         omega3[0]);
         } else if (Is(m.ny98omega3pr, "Fixed")) {
             PrintMessage("%s                     Nonsynonymous/synonymous rate ratio for positive \n", mi);
-            PrintMessage("%s                     selection is fixed to %1.2lf.\n", mi, m.ny98omega3prFixed);
+            PrintMessage("%s                     selection is fixed to %1.2lf.\n", mi, omega3[0]);
         }
     } else if (Is(m.omegavar, "M3")) {
         if (Is(m.m3omegapr, "Exponential")) {
             PrintMessage("%s                     Nonsynonymous and synonymous rates for the tree classes of\n", mi);
             PrintMessage("%s                     omega are exponentially distributed random variables.\n", mi);
         } else if (Is(m.m3omegapr, "Fixed")) {
+            const QrlFlt *omegas = PriorNumbers(m, PRIOR_M3OMEGA, "Fixed");
             PrintMessage("%s                     Nonsynonymous/synonymous rate ratio for the three omega\n", mi);
-            PrintMessage("%s                     are fixed to %1.2lf, %1.2lf, and %1.2lf.\n", mi, m.m3omegaprFixed[0],
-                         m.m3omegaprFixed[1], m.m3omegaprFixed[2]);
+            PrintMessage("%s                     are fixed to %1.2lf, %1.2lf, and %1.2lf.\n", mi, omegas[0], omegas[1],
+                         omegas[2]);
         }
     } else if (Is(m.omegavar, "M10")) {
         PrintMessage("%s                     Nonsynonymous/synonymous rate ratio for purifying \n", mi);
@@ -99,16 +103,15 @@ void PrintOmegaLines(const M &m) {
 }
 
 void PrintSwitchingLines(const M &m) {
+    const QrlFlt *v = PriorNumbers(m, PRIOR_COVSWITCH, m.covswitchpr);
     if (Is(m.covswitchpr, "Uniform")) {
         PrintMessage("%s                     Switching rates have independent uniform dist-\n", mi);
-        PrintMessage("%s                     ributions on the interval (%1.2lf,%1.2lf).\n", mi, m.covswitchprUniform[0],
-                     m.covswitchprUniform[1]);
+        PrintMessage("%s                     ributions on the interval (%1.2lf,%1.2lf).\n", mi, v[0], v[1]);
     } else if (Is(m.covswitchpr, "Exponential")) {
         PrintMessage("%s                     Switching rates have independent exponential\n", mi);
-        PrintMessage("%s                     distributions with parameters (%1.2lf).\n", mi, m.covswitchprExponential);
+        PrintMessage("%s                     distributions with parameters (%1.2lf).\n", mi, v[0]);
     } else if (Is(m.covswitchpr, "Fixed")) {
-        PrintMessage("%s                     Switching rates are fixed to %1.2lf and %1.2lf.\n", mi,
-                     m.covswitchprFixed[0], m.covswitchprFixed[1]);
+        PrintMessage("%s                     Switching rates are fixed to %1.2lf and %1.2lf.\n", mi, v[0], v[1]);
     }
 }
 
@@ -129,18 +132,17 @@ void PrintStateFreqPriorLine(const M &m) {
 
 void PrintStateFreqLine(const M &m) {
     if (m.dataType == DATA_STANDARD) {
+        const QrlFlt *v = PriorNumbers(m, PRIOR_SYMDIRIHYPER, m.symdirihyperpr);
         if (Is(m.symdirihyperpr, "Fixed")) {
-            if (m.symdirihyperprFixed == -1.0)
+            if (v[0] == INFINITE_SYMDIRIHYPER)
                 PrintMessage("%s                     State frequencies are fixed to be equal\n", mi);
             else
-                PrintMessage("%s                     Symmetric Dirichlet is fixed to %1.2lf\n", mi,
-                             m.symdirihyperprFixed);
+                PrintMessage("%s                     Symmetric Dirichlet is fixed to %1.2lf\n", mi, v[0]);
         } else if (Is(m.symdirihyperpr, "Uniform")) {
-            PrintMessage("%s                     Symmetric Dirichlet has a Uniform(%1.2lf,%1.2lf) prior\n", mi,
-                         m.symdirihyperprUniform[0], m.symdirihyperprUniform[1]);
+            PrintMessage("%s                     Symmetric Dirichlet has a Uniform(%1.2lf,%1.2lf) prior\n", mi, v[0],
+                         v[1]);
         } else if (Is(m.symdirihyperpr, "Exponential")) {
-            PrintMessage("%s                     Symmetric Dirichlet has a Exponential(%1.2lf) prior\n", mi,
-                         m.symdirihyperprExponential);
+            PrintMessage("%s                     Symmetric Dirichlet has a Exponential(%1.2lf) prior\n", mi, v[0]);
         }
         return;
     }
@@ -174,35 +176,33 @@ void PrintRatesLines(const M &m) {
 
     int gamma = Is(m.rates, "Gamma") || Is(m.rates, "Invgamma") || Is(m.rates, "Adgamma");
     if (gamma) {
+        const QrlFlt *v = PriorNumbers(m, PRIOR_SHAPE, m.shapepr);
         if (Is(m.shapepr, "Uniform")) {
             PrintMessage("%s                     Gamma shape parameter is uniformly dist-\n", mi);
-            PrintMessage("%s                     ributed on the interval (%1.2lf,%1.2lf).\n", mi, m.shapeprUniform[0],
-                         m.shapeprUniform[1]);
+            PrintMessage("%s                     ributed on the interval (%1.2lf,%1.2lf).\n", mi, v[0], v[1]);
         } else if (Is(m.shapepr, "Exponential")) {
             PrintMessage("%s                     Gamma shape parameter is exponentially\n", mi);
-            PrintMessage("%s                     distributed with parameter (%1.2lf).\n", mi, m.shapeprExponential);
+            PrintMessage("%s                     distributed with parameter (%1.2lf).\n", mi, v[0]);
         } else if (Is(m.shapepr, "Fixed")) {
-            PrintMessage("%s                     Gamma shape parameter is fixed to %1.2lf.\n", mi, m.shapeprFixed);
+            PrintMessage("%s                     Gamma shape parameter is fixed to %1.2lf.\n", mi, v[0]);
         }
     }
     if ((Is(m.rates, "Propinv") || Is(m.rates, "Invgamma")) && !covarion) {
+        const QrlFlt *v = PriorNumbers(m, PRIOR_PINVAR, m.pinvarpr);
         if (Is(m.pinvarpr, "Uniform")) {
             PrintMessage("%s                     Proportion of invariable sites is uniformly dist-\n", mi);
-            PrintMessage("%s                     ributed on the interval (%1.2lf,%1.2lf).\n", mi, m.pinvarprUniform[0],
-                         m.pinvarprUniform[1]);
+            PrintMessage("%s                     ributed on the interval (%1.2lf,%1.2lf).\n", mi, v[0], v[1]);
         } else if (Is(m.pinvarpr, "Fixed")) {
-            PrintMessage("%s                     Proportion of invariable sites is fixed to %1.2lf.\n", mi,
-                         m.pinvarprFixed);
+            PrintMessage("%s                     Proportion of invariable sites is fixed to %1.2lf.\n", mi, v[0]);
         }
     }
     if (Is(m.rates, "Adgamma")) {
+        const QrlFlt *v = PriorNumbers(m, PRIOR_RATECORR, m.ratecorrpr);
         if (Is(m.ratecorrpr, "Uniform")) {
             PrintMessage("%s                     Rate correlation parameter is uniformly dist-\n", mi);
-            PrintMessage("%s                     ributed on the interval (%1.2lf,%1.2lf).\n", mi,
-                         m.ratecorrprUniform[0], m.ratecorrprUniform[1]);
+            PrintMessage("%s                     ributed on the interval (%1.2lf,%1.2lf).\n", mi, v[0], v[1]);
         } else if (Is(m.ratecorrpr, "Fixed")) {
-            PrintMessage("%s                     Rate correlation parameter is fixed to %1.2lf.\n", mi,
-                         m.ratecorrprFixed);
+            PrintMessage("%s                     Rate correlation parameter is fixed to %1.2lf.\n", mi, v[0]);
         }
     }
     if (gamma)
@@ -231,7 +231,7 @@ void PrintDivision(int d) {
     default: break;
     }
     if (m.dataType == DATA_CONTINUOUS) {
-        if (Is(m.browncorrpr, "Fixed") && m.browncorrprFixed == 0.0)
+        if (Is(m.browncorrpr, "Fixed") && *PriorNumbers(m, PRIOR_BROWNCORR, "Fixed") == 0.0)
             PrintMessage("%s         Model     = Independent Brownian motion\n", mi);
         else
             PrintMessage("%s         Model     = Correlated Brownian motion\n", mi);
@@ -343,96 +343,82 @@ const char *const kindNames[NUM_PARAM_KINDS] = {
     "Extinctionrate", "Theta",       "Aamodel",        "Browncorr", "Brownscale", "Growthrate",
 };
 
-// The common Uniform, Exponential and Fixed forms of a one-number prior.
-void PrintCommonPrior(const char *word, const QrlFlt *uniform, QrlFlt exponential, QrlFlt fixed) {
-    if (Is(word, "Uniform"))
-        PrintMessage("%s            Prior      = Uniform(%1.2lf,%1.2lf)\n", mi, uniform[0], uniform[1]);
-    else if (Is(word, "Exponential"))
-        PrintMessage("%s            Prior      = Exponential(%1.2lf)\n", mi, exponential);
-    else if (Is(word, "Fixed"))
-        PrintMessage("%s            Prior      = Fixed(%1.2lf)\n", mi, fixed);
+// The lead of the first prior line of a block and of the lines after it.
+const char *const PRIOR_LEAD = "%s            Prior      = ";
+const char *const MORE_LEAD = "%s                         ";
+
+// "(x,y,...)" with each number in format.
+void PrintNumberList(const QrlFlt *v, int n, const char *format) {
+    PrintMessage("(");
+    for (int i = 0; i < n; i++) {
+        if (i > 0)
+            PrintMessage(",");
+        PrintMessage(format, v[i]);
+    }
+    PrintMessage(")");
+}
+
+// One line "Word(x,y,...)<tail>" for the word of the prior in force, with at
+// most the first most numbers; nothing for a word the prior does not have.
+void PrintPriorForm(const M &m, int prior, const char *lead, const char *tail = "", int most = MAX_MODEL_STATES) {
+    const PriorWordDescription *w = PriorWordInForce(DescribePrior(prior), m);
+    if (w == nullptr)
+        return;
+    int n = PriorNumberCount(*w, m);
+    PrintMessage(lead, mi);
+    PrintMessage("%s", w->word);
+    PrintNumberList(PriorNumbers(m, *w), n < most ? n : most, "%1.2lf");
+    PrintMessage("%s\n", tail);
+}
+
+void PrintCodonCatFreqs(const M &m, const char *tail, int most) {
+    PrintPriorForm(m, PRIOR_CODONCATFREQS, MORE_LEAD, tail, most);
 }
 
 void PrintOmegaPrior(const M &m) {
-    const QrlFlt *pi = nullptr;
     if (Is(m.omegavar, "Equal")) {
-        if (Is(m.omegapr, "Dirichlet"))
-            PrintMessage("%s            Prior      = Dirichlet(%1.2lf,%1.2lf)\n", mi, m.omegaprDirichlet[0],
-                         m.omegaprDirichlet[1]);
-        else if (Is(m.omegapr, "Fixed"))
-            PrintMessage("%s            Prior      = Fixed(%1.2lf)\n", mi, m.omegaprFixed);
+        PrintPriorForm(m, PRIOR_OMEGA, PRIOR_LEAD);
     } else if (Is(m.omegavar, "Ny98")) {
-        if (Is(m.ny98omega1pr, "Beta"))
-            PrintMessage("%s            Prior      = Beta(%1.2lf,%1.2lf) on omega(1)\n", mi, m.ny98omega1prBeta[0],
-                         m.ny98omega1prBeta[1]);
-        else if (Is(m.ny98omega1pr, "Fixed"))
-            PrintMessage("%s            Prior      = Fixed(%1.2lf) on omega(1)\n", mi, m.ny98omega1prFixed);
+        PrintPriorForm(m, PRIOR_NY98OMEGA1, PRIOR_LEAD, " on omega(1)");
         PrintMessage("%s                         Fixed(1.00) on omega(2)\n", mi);
-        if (Is(m.ny98omega3pr, "Uniform"))
-            PrintMessage("%s                         Uniform(%1.2lf,%1.2lf) on omega(3)\n", mi,
-                         m.ny98omega3prUniform[0], m.ny98omega3prUniform[1]);
-        else if (Is(m.ny98omega3pr, "Exponential"))
-            PrintMessage("%s                         Exponential(%1.2lf) on omega(3)\n", mi, m.ny98omega3prExponential);
-        else if (Is(m.ny98omega3pr, "Fixed"))
-            PrintMessage("%s                         Fixed(%1.2lf) on omega(3)\n", mi, m.ny98omega3prFixed);
-        if (Is(m.codoncatfreqs, "Dirichlet")) {
-            pi = m.codoncatfreqsDirichlet;
-            PrintMessage("%s                         Dirichlet(%1.2lf,%1.2lf,%1.2lf) on pi(-), pi(N), and pi(+)\n", mi,
-                         pi[0], pi[1], pi[2]);
-        } else if (Is(m.codoncatfreqs, "Fixed")) {
-            pi = m.codoncatfreqsFixed;
-            PrintMessage("%s                         Fixed(%1.2lf,%1.2lf,%1.2lf) on pi(-), pi(N), and pi(+)\n", mi,
-                         pi[0], pi[1], pi[2]);
-        }
+        PrintPriorForm(m, PRIOR_NY98OMEGA3, MORE_LEAD, " on omega(3)");
+        PrintCodonCatFreqs(m, " on pi(-), pi(N), and pi(+)", 3);
     } else if (Is(m.omegavar, "M3")) {
         if (Is(m.m3omegapr, "Exponential"))
             PrintMessage("%s                         dN1, dN2, dN3, and dS are all exponential random variables\n", mi);
-        else if (Is(m.m3omegapr, "Fixed"))
-            PrintMessage("%s                         Fixed(%1.2lf,%1.2lf,%1.2lf) for three selection categories\n", mi,
-                         m.m3omegaprFixed[0], m.m3omegaprFixed[1], m.m3omegaprFixed[2]);
-        if (Is(m.codoncatfreqs, "Dirichlet")) {
-            pi = m.codoncatfreqsDirichlet;
-            PrintMessage("%s                         Dirichlet(%1.2lf,%1.2lf,%1.2lf) on pi(1), pi(2), and pi(3)\n", mi,
-                         pi[0], pi[1], pi[2]);
-        } else if (Is(m.codoncatfreqs, "Fixed")) {
-            pi = m.codoncatfreqsFixed;
-            PrintMessage("%s                         Fixed(%1.2lf,%1.2lf,%1.2lf) on pi(1), pi(2), and pi(3)\n", mi,
-                         pi[0], pi[1], pi[2]);
-        }
+        else
+            PrintPriorForm(m, PRIOR_M3OMEGA, MORE_LEAD, " for three selection categories");
+        PrintCodonCatFreqs(m, " on pi(1), pi(2), and pi(3)", 3);
     } else if (Is(m.omegavar, "M10")) {
+        const QrlFlt *beta = PriorNumbers(m, PRIOR_M10BETA, "Uniform");
+        const QrlFlt *gamma = PriorNumbers(m, PRIOR_M10GAMMA, "Uniform");
         PrintMessage("%s                         With probability pi(1), omega is drawn from a Beta(alpha1,beta1) \n",
                      mi);
         PrintMessage("%s                         distribution and with probability pi(2), omega is drawn from\n", mi);
         PrintMessage("%s                         a Gamma(alpha2,beta2) distribution.\n", mi);
         PrintMessage("%s                         The parameters of the beta distribution each follow \n", mi);
-        PrintMessage("%s                         independent Uniform(%1.2lf,%1.2lf) priors\n", mi,
-                     m.m10betaprUniform[0], m.m10betaprUniform[1]);
+        PrintMessage("%s                         independent Uniform(%1.2lf,%1.2lf) priors\n", mi, beta[0], beta[1]);
         PrintMessage("%s                         The parameters of the gamma distribution each follow  \n", mi);
-        PrintMessage("%s                         independent Uniform(%1.2lf,%1.2lf) priors\n", mi,
-                     m.m10gammaprUniform[0], m.m10gammaprUniform[1]);
-        if (Is(m.codoncatfreqs, "Dirichlet"))
-            PrintMessage("%s                         Dirichlet(%1.2lf,%1.2lf) on pi(1) and pi(2)\n", mi,
-                         m.codoncatfreqsDirichlet[0], m.codoncatfreqsDirichlet[1]);
-        else if (Is(m.codoncatfreqs, "Fixed"))
-            PrintMessage("%s                         Fixed(%1.2lf,%1.2lf) on pi(1) and pi(2)\n", mi,
-                         m.codoncatfreqsFixed[0], m.codoncatfreqsFixed[1]);
+        PrintMessage("%s                         independent Uniform(%1.2lf,%1.2lf) priors\n", mi, gamma[0], gamma[1]);
+        PrintCodonCatFreqs(m, " on pi(1) and pi(2)", 2);
     }
 }
 
 void PrintStateFreqPrior(const M &m) {
     if (m.dataType == DATA_STANDARD) {
+        const QrlFlt *v = PriorNumbers(m, PRIOR_SYMDIRIHYPER, m.symdirihyperpr);
         if (Is(m.symdirihyperpr, "Uniform"))
             PrintMessage("%s            Prior      = Symmetric dirichlet with uniform(%1.2lf,%1.2lf) variance "
                          "parameter\n",
-                         mi, m.symdirihyperprUniform[0], m.symdirihyperprUniform[1]);
+                         mi, v[0], v[1]);
         else if (Is(m.symdirihyperpr, "Exponential"))
             PrintMessage("%s            Prior      = Symmetric dirichlet with exponential(%1.2lf) variance parameter\n",
-                         mi, m.symdirihyperprExponential);
-        else if (Is(m.symdirihyperpr, "Fixed") && m.symdirihyperprFixed == -1.0)
+                         mi, v[0]);
+        else if (Is(m.symdirihyperpr, "Fixed") && v[0] == INFINITE_SYMDIRIHYPER)
             PrintMessage("%s            Prior      = State frequencies are equal\n", mi);
         else if (Is(m.symdirihyperpr, "Fixed"))
             PrintMessage("%s            Prior      = Symmetric dirichlet with fixed(%1.2lf) variance parameter\n", mi,
-                         m.symdirihyperprFixed);
+                         v[0]);
         return;
     }
     if (m.dataType == DATA_PROTEIN) {
@@ -469,7 +455,8 @@ void PrintRateMultiplierPrior(int number, int divisions) {
     PrintMessage("%s            Prior      = Dirichlet(", mi);
     for (int d = 0; d < divisions; d++)
         if (row[d] == number)
-            PrintMessage(d == last ? "%1.2lf)\n" : "%1.2lf,", divisionModels[d].rateprDirichlet);
+            PrintMessage(d == last ? "%1.2lf)\n" : "%1.2lf,",
+                         *PriorNumbers(divisionModels[d], PRIOR_RATE, "Dirichlet"));
 }
 
 void PrintBrlensPrior(const M &m) {
@@ -477,10 +464,10 @@ void PrintBrlensPrior(const M &m) {
         PrintMessage("%s            Prior      = Branch lengths reconstructed using parsimony\n", mi);
     } else if (Is(m.brlenspr, "Unconstrained")) {
         PrintMessage("%s            Prior      = Branch lengths are Unconstrained:%s", mi, m.unconstrainedpr);
-        if (Is(m.unconstrainedpr, "Uniform"))
-            PrintMessage("(%1.1lf,%1.1lf)\n", m.brlensprUniform[0], m.brlensprUniform[1]);
-        else
-            PrintMessage("(%1.1lf)\n", m.brlensprExponential);
+        const PriorWordDescription *w = PriorWordInForce(DescribePrior(PRIOR_UNCONSTRAINED_BRLENS), m);
+        if (w != nullptr)
+            PrintNumberList(PriorNumbers(m, *w), PriorNumberCount(*w, m), "%1.1lf");
+        PrintMessage("\n");
     } else if (Is(m.brlenspr, "Clock")) {
         PrintMessage("%s            Prior      = Branch lengths are Clock:%s\n", mi, m.clockpr);
     }
@@ -491,9 +478,10 @@ void PrintAamodelPrior(const M &m) {
         PrintMessage("%s            Prior      = Fixed(%s)\n", mi, m.aamodel);
         return;
     }
+    const QrlFlt *logProbs = PriorNumbers(m, PRIOR_AAMODEL, "Mixed");
     int allEqual = 1;
     for (int i = 1; i < NUM_FIXED_AAMODELS; i++)
-        if (m.aamodelprMixed[i] != m.aamodelprMixed[0])
+        if (logProbs[i] != logProbs[0])
             allEqual = 0;
     PrintMessage("%s            Prior      = Poisson, Jones, Dayhoff, Mtrev, Mtmam, Wag, Rtrev,\n", mi);
     if (allEqual)
@@ -503,48 +491,41 @@ void PrintAamodelPrior(const M &m) {
 }
 
 void PrintBrownscalePrior(const M &m) {
-    if (Is(m.brownscalepr, "Uniform"))
-        PrintMessage("%s            Prior      = Uniform(%1.2lf,%1.2lf)\n", mi, m.brownscaleprUniform[0],
-                     m.brownscaleprUniform[1]);
-    else if (Is(m.brownscalepr, "Gammamean"))
-        PrintMessage("%s            Prior      = Gamma Mean=<char. ave.> Var=%1.2lf\n", mi, m.brownscaleprGammamean);
+    const QrlFlt *v = PriorNumbers(m, PRIOR_BROWNSCALE, m.brownscalepr);
+    if (Is(m.brownscalepr, "Gammamean"))
+        PrintMessage("%s            Prior      = Gamma Mean=<char. ave.> Var=%1.2lf\n", mi, v[0]);
     else if (Is(m.brownscalepr, "Gamma"))
-        PrintMessage("%s            Prior      = Gamma Mean=%lf Var=%1.2lf\n", mi, m.brownscaleprGamma[0],
-                     m.brownscaleprGamma[1]);
-    else if (Is(m.brownscalepr, "Fixed"))
-        PrintMessage("%s            Prior      = Fixed(%1.2lf)\n", mi, m.brownscaleprFixed);
+        PrintMessage("%s            Prior      = Gamma Mean=%lf Var=%1.2lf\n", mi, v[0], v[1]);
+    else
+        PrintPriorForm(m, PRIOR_BROWNSCALE, PRIOR_LEAD);
+}
+
+// The prior of each kind whose block shows it in the common form.
+int CommonFormPrior(int kind) {
+    switch (kind) {
+    case PARAM_TRATIO: return PRIOR_TRATIO;
+    case PARAM_REVMAT: return PRIOR_REVMAT;
+    case PARAM_SHAPE: return PRIOR_SHAPE;
+    case PARAM_PINVAR: return PRIOR_PINVAR;
+    case PARAM_CORRELATION: return PRIOR_RATECORR;
+    case PARAM_SWITCHRATES: return PRIOR_COVSWITCH;
+    case PARAM_SPECIATIONRATE: return PRIOR_SPECIATION;
+    case PARAM_EXTINCTIONRATE: return PRIOR_EXTINCTION;
+    case PARAM_THETA: return PRIOR_THETA;
+    case PARAM_BROWNCORR: return PRIOR_BROWNCORR;
+    case PARAM_GROWTHRATE: return PRIOR_GROWTH;
+    default: return -1;
+    }
 }
 
 void PrintPrior(int kind, int number, const M &m, int divisions) {
-    switch (kind) {
-    case PARAM_TRATIO:
-        if (Is(m.tratiopr, "Beta"))
-            PrintMessage("%s            Prior      = Beta(%1.2lf,%1.2lf)\n", mi, m.tratioprBeta[0], m.tratioprBeta[1]);
-        else if (Is(m.tratiopr, "Fixed"))
-            PrintMessage("%s            Prior      = Fixed(%1.2lf)\n", mi, m.tratioprFixed);
-        break;
-    case PARAM_REVMAT: {
-        const QrlFlt *r = Is(m.revmatpr, "Dirichlet") ? m.revmatprDirichlet : m.revmatprFixed;
-        if (Is(m.revmatpr, "Dirichlet"))
-            PrintMessage("%s            Prior      = Dirichlet(%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf)\n", mi, r[0],
-                         r[1], r[2], r[3], r[4], r[5]);
-        else if (Is(m.revmatpr, "Fixed"))
-            PrintMessage("%s            Prior      = Fixed(%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf)\n", mi, r[0],
-                         r[1], r[2], r[3], r[4], r[5]);
-        break;
+    if (CommonFormPrior(kind) >= 0) {
+        PrintPriorForm(m, CommonFormPrior(kind), PRIOR_LEAD);
+        return;
     }
+    switch (kind) {
     case PARAM_OMEGA: PrintOmegaPrior(m); break;
     case PARAM_STATEFREQ: PrintStateFreqPrior(m); break;
-    case PARAM_SHAPE: PrintCommonPrior(m.shapepr, m.shapeprUniform, m.shapeprExponential, m.shapeprFixed); break;
-    case PARAM_PINVAR: PrintCommonPrior(m.pinvarpr, m.pinvarprUniform, 0.0, m.pinvarprFixed); break;
-    case PARAM_CORRELATION: PrintCommonPrior(m.ratecorrpr, m.ratecorrprUniform, 0.0, m.ratecorrprFixed); break;
-    case PARAM_SWITCHRATES:
-        if (Is(m.covswitchpr, "Fixed"))
-            PrintMessage("%s            Prior      = Fixed(%1.2lf,%1.2lf)\n", mi, m.covswitchprFixed[0],
-                         m.covswitchprFixed[1]);
-        else
-            PrintCommonPrior(m.covswitchpr, m.covswitchprUniform, m.covswitchprExponential, 0.0);
-        break;
     case PARAM_RATEMULTIPLIER: PrintRateMultiplierPrior(number, divisions); break;
     case PARAM_TOPOLOGY:
         if (Is(m.topologypr, "Uniform"))
@@ -553,19 +534,8 @@ void PrintPrior(int kind, int number, const M &m, int divisions) {
             PrintMessage("%s            Prior      = Prior on topologies obeys constraints\n", mi);
         break;
     case PARAM_BRLENS: PrintBrlensPrior(m); break;
-    case PARAM_SPECIATIONRATE:
-        PrintCommonPrior(m.speciationpr, m.speciationprUniform, m.speciationprExponential, m.speciationprFixed);
-        break;
-    case PARAM_EXTINCTIONRATE:
-        PrintCommonPrior(m.extinctionpr, m.extinctionprUniform, m.extinctionprExponential, m.extinctionprFixed);
-        break;
-    case PARAM_THETA: PrintCommonPrior(m.thetapr, m.thetaprUniform, m.thetaprExponential, m.thetaprFixed); break;
     case PARAM_AAMODEL: PrintAamodelPrior(m); break;
-    case PARAM_BROWNCORR: PrintCommonPrior(m.browncorrpr, m.browncorrprUniform, 0.0, m.browncorrprFixed); break;
     case PARAM_BROWNSCALE: PrintBrownscalePrior(m); break;
-    case PARAM_GROWTHRATE:
-        PrintCommonPrior(m.growthpr, m.growthprUniform, m.growthprExponential, m.growthprFixed);
-        break;
     default: break;
     }
 }

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
+#include "interpreter/grammar.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
@@ -16,12 +16,6 @@ int prsetArgCount[MAX_DIVISIONS];
 
 namespace {
 
-constexpr int NUCLEOTIDE = PriorTypeBit(DATA_DNA) | PriorTypeBit(DATA_RNA);
-constexpr int PROTEIN = PriorTypeBit(DATA_PROTEIN);
-constexpr int BINARY_AND_STANDARD = PriorTypeBit(DATA_RESTRICTION) | PriorTypeBit(DATA_STANDARD);
-constexpr int DISCRETE = NUCLEOTIDE | PROTEIN | BINARY_AND_STANDARD;
-constexpr int CONTINUOUS = PriorTypeBit(DATA_CONTINUOUS);
-
 constexpr QrlFlt DIRICHLET_MIN = 0.0001;
 constexpr QrlFlt DIRICHLET_MAX = 10000.0;
 constexpr QrlFlt RATIO_MAX = 100.0;
@@ -31,25 +25,14 @@ constexpr QrlFlt SHAPE_MAX = 50.0;
 constexpr QrlFlt FREQ_SUM_TOLERANCE = 0.001;
 constexpr QrlFlt SMALLEST_MODEL_PROB = 1e-12;
 constexpr QrlFlt LOG_OF_NO_PROB = -1e9;  // ln of a model probability of 0
-constexpr QrlFlt INFINITE_SYMDIR = -1.0;
 // One Revmatpr number x is spread as x times this constant, which rounds
 // differently from x / 6 for many x; the stored priors keep that product.
 constexpr QrlFlt SIXTH_OF_ONE_RATE = 0.16666666666666666;
 
 constexpr int NUM_REVMAT_RATES = 6;
-constexpr int MAX_WORD_VALUES = 3;
 constexpr int SETTING_TEXT_SIZE = 200;
 
-constexpr int STATEFREQ_TYPES = DISCRETE;
-constexpr int RATEPR_TYPES = DISCRETE;
-// The rate-variation priors reach every type on which the model report can
-// list their parameter, so that each listed prior can be set.
-constexpr int SHAPE_PINVAR_TYPES = DISCRETE;
-constexpr int RATECORR_COVSWITCH_TYPES = NUCLEOTIDE | PROTEIN;
-
 int IsListed(int d) { return CountApplytoParts() == 0 || applytoParts[d] == 1; }
-
-int IsWord(const char *field, const char *word) { return std::strcmp(field, word) == 0; }
 
 // ---- Checks of the numbers; each prints its message and returns 1 -------
 
@@ -160,120 +143,99 @@ int CheckBrowncorrFixed(QrlFlt x) { return CheckCorrelationFixed(x, "Browncorrpr
 
 // ---- Resets when a word is chosen -------------------------------------
 
-void ResetTratio(DivisionModel &m) {
-    m.tratioprFixed = 1.0;
-    m.tratioprBeta[0] = m.tratioprBeta[1] = 1.0;
+void SetNumbersToOne(DivisionModel &m, const PriorWordDescription &w) {
+    QrlFlt *v = PriorNumbers(m, w);
+    for (int i = 0; i < PriorNumberCount(w, m); i++)
+        v[i] = 1.0;
 }
 
-void ResetOmega(DivisionModel &m) {
-    m.omegaprFixed = 1.0;
-    m.omegaprDirichlet[0] = m.omegaprDirichlet[1] = 1.0;
+// Every number of every word of the prior.
+void ResetPriorNumbers(DivisionModel &m, int prior) {
+    const PriorDescription &p = DescribePrior(prior);
+    for (int i = 0; i < p.numWords; i++)
+        SetNumbersToOne(m, p.words[i]);
 }
 
+void ResetTratio(DivisionModel &m) { ResetPriorNumbers(m, PRIOR_TRATIO); }
+void ResetOmega(DivisionModel &m) { ResetPriorNumbers(m, PRIOR_OMEGA); }
 void ResetRevmat(DivisionModel &m) {
-    for (QrlFlt &x : m.revmatprDirichlet)
-        x = 1.0;
+    SetNumbersToOne(m, *FindPriorWord(DescribePrior(PRIOR_REVMAT), "Dirichlet"));
 }
 
-// ORDER MATTERS: each option's words are in the order of its value list.
-const PriorOption substitutionPriors[] = {
-    {"Tratiopr", "Tratiopr", "Tratiopr", NUCLEOTIDE, &DivisionModel::tratiopr, 2,
-     {{"Beta", 2, [](DivisionModel &m) { return m.tratioprBeta; }, "Setting Tratiopr to Beta(%1.2lf,%1.2lf)",
-       nullptr, nullptr, CheckBetaRange, nullptr},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.tratioprFixed; }, "Setting Tratiopr to Fixed(%1.2lf)",
-       nullptr, nullptr, CheckTratio, nullptr}},
+// ORDER MATTERS: each option's rules follow the words of its description.
+constexpr PriorOption substitutionPriors[] = {
+    {PRIOR_TRATIO, "Tratiopr", "Tratiopr",
+     {{"Setting Tratiopr to Beta(%1.2lf,%1.2lf)", nullptr, nullptr, CheckBetaRange, nullptr},
+      {"Setting Tratiopr to Fixed(%1.2lf)", nullptr, nullptr, CheckTratio, nullptr}},
      ResetTratio, 0, 0},
-    {"Omegapr", "Omegapr", "Omegapr", NUCLEOTIDE, &DivisionModel::omegapr, 2,
-     {{"Dirichlet", 2, [](DivisionModel &m) { return m.omegaprDirichlet; },
-       "Setting Omegapr to Dirichlet(%1.2lf,%1.2lf)", nullptr, nullptr, CheckDirichletRange, nullptr},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.omegaprFixed; }, "Setting Omegapr to Fixed(%1.2lf)",
-       nullptr, nullptr, CheckOmegaRatio, nullptr}},
+    {PRIOR_OMEGA, "Omegapr", "Omegapr",
+     {{"Setting Omegapr to Dirichlet(%1.2lf,%1.2lf)", nullptr, nullptr, CheckDirichletRange, nullptr},
+      {"Setting Omegapr to Fixed(%1.2lf)", nullptr, nullptr, CheckOmegaRatio, nullptr}},
      ResetOmega, 0, 0},
-    {"Ny98omega1pr", "Ny98omega1pr", "Ny98omega1pr", NUCLEOTIDE, &DivisionModel::ny98omega1pr, 2,
-     {{"Beta", 2, [](DivisionModel &m) { return m.ny98omega1prBeta; },
-       "Setting Ny98omega1pr to Beta(%1.2lf,%1.2lf)", nullptr, nullptr, CheckNy98Beta, nullptr},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.ny98omega1prFixed; }, "Setting Ny98omega1pr to Fixed(%1.2lf)",
-       nullptr, nullptr, nullptr, nullptr}},
+    {PRIOR_NY98OMEGA1, "Ny98omega1pr", "Ny98omega1pr",
+     {{"Setting Ny98omega1pr to Beta(%1.2lf,%1.2lf)", nullptr, nullptr, CheckNy98Beta, nullptr},
+      {"Setting Ny98omega1pr to Fixed(%1.2lf)", nullptr, nullptr, nullptr, nullptr}},
      nullptr, 0, 0},
-    {"Ny98omega3pr", "Ny98omega3pr", "Ny98omega3pr", NUCLEOTIDE, &DivisionModel::ny98omega3pr, 3,
-     {{"Uniform", 2, [](DivisionModel &m) { return m.ny98omega3prUniform; },
-       "Setting Ny98omega3pr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
-      {"Exponential", 1, [](DivisionModel &m) { return &m.ny98omega3prExponential; },
-       "Setting Ny98omega3pr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.ny98omega3prFixed; }, "Setting Ny98omega3pr to Fixed(%1.2lf)",
-       nullptr, nullptr, nullptr, nullptr}},
+    {PRIOR_NY98OMEGA3, "Ny98omega3pr", "Ny98omega3pr",
+     {{"Setting Ny98omega3pr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
+      {"Setting Ny98omega3pr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
+      {"Setting Ny98omega3pr to Fixed(%1.2lf)", nullptr, nullptr, nullptr, nullptr}},
      nullptr, 0, 0},
-    {"M3omegapr", "M3omegapr", "M3omegapr", NUCLEOTIDE, &DivisionModel::m3omegapr, 2,
-     {{"Exponential", 0, nullptr, "Setting M3omegapr to Exponential", nullptr, nullptr, nullptr, nullptr},
-      {"Fixed", 3, [](DivisionModel &m) { return m.m3omegaprFixed; },
-       "Setting M3omegapr to Fixed(%1.2lf,%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckOmegaOrder}},
+    {PRIOR_M3OMEGA, "M3omegapr", "M3omegapr",
+     {{"Setting M3omegapr to Exponential", nullptr, nullptr, nullptr, nullptr},
+      {"Setting M3omegapr to Fixed(%1.2lf,%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckOmegaOrder}},
      nullptr, 0, 0},
-    {"Codoncatfreqs", "Codoncatfreqs", "Omegapurpr", NUCLEOTIDE, &DivisionModel::codoncatfreqs, 2,
-     {{"Dirichlet", 3, [](DivisionModel &m) { return m.codoncatfreqsDirichlet; },
-       "Setting Codoncatfreqs prior to Dirichlet(%1.2lf,%1.2lf,%1.2lf)", nullptr, "Dirichlet", nullptr, nullptr},
-      {"Fixed", 3, [](DivisionModel &m) { return m.codoncatfreqsFixed; },
-       "Setting Codoncatfreqs prior to Fixed(%1.2lf,%1.2lf,%1.2lf)", nullptr, nullptr, nullptr,
-       CheckCodonFreqSum}},
+    {PRIOR_CODONCATFREQS, "Codoncatfreqs", "Omegapurpr",
+     {{"Setting Codoncatfreqs prior to Dirichlet(%1.2lf,%1.2lf,%1.2lf)", nullptr, "Dirichlet", nullptr, nullptr},
+      {"Setting Codoncatfreqs prior to Fixed(%1.2lf,%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckCodonFreqSum}},
      nullptr, 0, 1},
-    {"Shapepr", "Shapepr", "Shapepr", SHAPE_PINVAR_TYPES, &DivisionModel::shapepr, 3,
-     {{"Uniform", 2, [](DivisionModel &m) { return m.shapeprUniform; }, "Setting Shapepr to Uniform(%1.2lf,%1.2lf)",
-       nullptr, nullptr, nullptr, CheckShapeUniform},
-      {"Exponential", 1, [](DivisionModel &m) { return &m.shapeprExponential; },
-       "Setting Shapepr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.shapeprFixed; }, "Setting Shapepr to Fixed(%1.2lf)", nullptr,
-       nullptr, CheckShapeFixed, nullptr}},
+    {PRIOR_SHAPE, "Shapepr", "Shapepr",
+     {{"Setting Shapepr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckShapeUniform},
+      {"Setting Shapepr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
+      {"Setting Shapepr to Fixed(%1.2lf)", nullptr, nullptr, CheckShapeFixed, nullptr}},
      nullptr, 0, 0},
-    {"Pinvarpr", "Pinvarpr", "Pinvarpr", SHAPE_PINVAR_TYPES, &DivisionModel::pinvarpr, 2,
-     {{"Uniform", 2, [](DivisionModel &m) { return m.pinvarprUniform; },
-       "Setting Pinvarpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckPinvarUniform},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.pinvarprFixed; }, "Setting Pinvarpr to Fixed(%1.2lf)",
-       nullptr, nullptr, CheckPinvarFixed, nullptr}},
+    {PRIOR_PINVAR, "Pinvarpr", "Pinvarpr",
+     {{"Setting Pinvarpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckPinvarUniform},
+      {"Setting Pinvarpr to Fixed(%1.2lf)", nullptr, nullptr, CheckPinvarFixed, nullptr}},
      nullptr, 0, 0},
-    {"Ratecorrpr", "Ratecorrpr", "Ratecorrpr", RATECORR_COVSWITCH_TYPES, &DivisionModel::ratecorrpr, 2,
-     {{"Uniform", 2, [](DivisionModel &m) { return m.ratecorrprUniform; },
-       "Setting Ratecorrpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckCorrelationUniform},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.ratecorrprFixed; }, "Setting Ratecorrpr to Fixed(%1.2lf)",
-       nullptr, nullptr, CheckRatecorrFixed, nullptr}},
+    {PRIOR_RATECORR, "Ratecorrpr", "Ratecorrpr",
+     {{"Setting Ratecorrpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckCorrelationUniform},
+      {"Setting Ratecorrpr to Fixed(%1.2lf)", nullptr, nullptr, CheckRatecorrFixed, nullptr}},
      nullptr, 1, 0},
-    {"Covswitchpr", "Covswitchpr", "Covswitchpr", RATECORR_COVSWITCH_TYPES, &DivisionModel::covswitchpr, 3,
-     {{"Uniform", 2, [](DivisionModel &m) { return m.covswitchprUniform; },
-       "Setting Covswitchpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
-      {"Exponential", 1, [](DivisionModel &m) { return &m.covswitchprExponential; },
-       "Setting Covswitchpr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
-      {"Fixed", 2, [](DivisionModel &m) { return m.covswitchprFixed; },
-       "Setting Covswitchpr to Fixed(%1.4lf,%1.4lf)", nullptr, nullptr, nullptr, nullptr}},
+    {PRIOR_COVSWITCH, "Covswitchpr", "Covswitchpr",
+     {{"Setting Covswitchpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
+      {"Setting Covswitchpr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
+      {"Setting Covswitchpr to Fixed(%1.4lf,%1.4lf)", nullptr, nullptr, nullptr, nullptr}},
      nullptr, 0, 0},
-    {"Symdirihyperpr", "Symmetricbetapr", "Symmetricbetapr", BINARY_AND_STANDARD, &DivisionModel::symdirihyperpr,
-     3,
-     {{"Uniform", 2, [](DivisionModel &m) { return m.symdirihyperprUniform; },
-       "Setting Symmetricbetapr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
-      {"Exponential", 1, [](DivisionModel &m) { return &m.symdirihyperprExponential; },
-       "Setting Symmetricbetapr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.symdirihyperprFixed; },
-       "Setting Symmetricbetapr to Fixed(%1.2lf)", nullptr, "Symmetric Dirichlet", nullptr, nullptr}},
+    {PRIOR_SYMDIRIHYPER, "Symmetricbetapr", "Symmetricbetapr",
+     {{"Setting Symmetricbetapr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
+      {"Setting Symmetricbetapr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
+      {"Setting Symmetricbetapr to Fixed(%1.2lf)", nullptr, "Symmetric Dirichlet", nullptr, nullptr}},
      nullptr, 0, 0},
-    {"Browncorrpr", "Browncorrpr", "Browncorrpr", CONTINUOUS, &DivisionModel::browncorrpr, 2,
-     {{"Uniform", 2, [](DivisionModel &m) { return m.browncorrprUniform; },
-       "Setting Browncorrpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckCorrelationUniform},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.browncorrprFixed; }, "Setting Browncorrpr to Fixed(%1.2lf)",
-       nullptr, nullptr, CheckBrowncorrFixed, nullptr}},
+    {PRIOR_BROWNCORR, "Browncorrpr", "Browncorrpr",
+     {{"Setting Browncorrpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckCorrelationUniform},
+      {"Setting Browncorrpr to Fixed(%1.2lf)", nullptr, nullptr, CheckBrowncorrFixed, nullptr}},
      nullptr, 1, 0},
-    {"Brownscalepr", "Brownscalepr", "Brownscalepr", CONTINUOUS, &DivisionModel::brownscalepr, 4,
-     {{"Uniform", 2, [](DivisionModel &m) { return m.brownscaleprUniform; },
-       "Setting Brownscalepr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
-      {"Gamma", 2, [](DivisionModel &m) { return m.brownscaleprGamma; },
-       "Setting Brownscalepr to Gamma Mean=%1.2lf Var=%1.2lf", nullptr, "Gamma", nullptr, nullptr},
-      {"Gammamean", 1, [](DivisionModel &m) { return &m.brownscaleprGammamean; },
-       "Setting Brownscalepr to Gamma Mean=<char. ave.> Var=%1.2lf",
+    {PRIOR_BROWNSCALE, "Brownscalepr", "Brownscalepr",
+     {{"Setting Brownscalepr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
+      {"Setting Brownscalepr to Gamma Mean=%1.2lf Var=%1.2lf", nullptr, "Gamma", nullptr, nullptr},
+      {"Setting Brownscalepr to Gamma Mean=<char. ave.> Var=%1.2lf",
        "Setting Brownscalepr to Gamma Mean=<char.ave.> Var=%1.2lf", "Gamma", nullptr, nullptr},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.brownscaleprFixed; }, "Setting Brownscalepr to Fixed(%1.2lf)",
-       nullptr, nullptr, nullptr, nullptr}},
+      {"Setting Brownscalepr to Fixed(%1.2lf)", nullptr, nullptr, nullptr, nullptr}},
      nullptr, 0, 0},
 };
 
+constexpr int FitAll() {
+    for (const PriorOption &option : substitutionPriors)
+        if (FitsDistributionGrammar(option) == 0)
+            return 0;
+    return 1;
+}
+static_assert(FitAll() == 1);
+
 const PriorOption *FindSubstitutionPrior(const char *parmName) {
     for (const PriorOption &option : substitutionPriors)
-        if (IsWord(option.parmName, parmName))
+        if (IsSameWord(DescribePrior(option.prior).name, parmName))
             return &option;
     return nullptr;
 }
@@ -286,25 +248,23 @@ int distributionStage = STAGE_WORD;
 int minusPending = 0;  // a "-" came before the next number
 QrlFlt pendingValues[MAX_DIVISIONS][MAX_WORD_VALUES];
 
-const PriorWord *FindPriorWord(const PriorOption &option, const char *word) {
-    for (int i = 0; i < option.numWords; i++)
-        if (IsWord(option.words[i].word, word))
-            return &option.words[i];
-    return nullptr;
+const PriorWordRules &RulesOf(const PriorOption &option, const PriorWordDescription &w) {
+    return option.rules[&w - DescribePrior(option.prior).words];
 }
 
 int NumberMask(const PriorOption &option) {
     return TokenBit(TOK_NUMBER) | (option.signedValues == 1 ? TokenBit(TOK_DASH) : 0);
 }
 
-void ReportWordSetting(const PriorOption &option, const PriorWord &w, int d, const QrlFlt *v) {
+void ReportWordSetting(const PriorOption &option, const PriorWordDescription &w, int d, const QrlFlt *v) {
     int names = PriorSettingNamesDivision();
     if (option.quietWhenSeveral == 1 && names == 1)
         return;
     QrlFlt shown[MAX_WORD_VALUES] = {0.0, 0.0, 0.0};
     for (int i = 0; i < w.numValues; i++)
         shown[i] = v[i];
-    const char *format = names == 1 && w.settingElsewhere != nullptr ? w.settingElsewhere : w.setting;
+    const PriorWordRules &rules = RulesOf(option, w);
+    const char *format = names == 1 && rules.settingElsewhere != nullptr ? rules.settingElsewhere : rules.setting;
     char text[SETTING_TEXT_SIZE];
     std::snprintf(text, sizeof text, format, shown[0], shown[1], shown[2]);
     ReportPriorSetting(d, text);
@@ -316,23 +276,24 @@ int ReadPriorWord(const PriorOption &option, const char *token) {
         PrintMessage("%s   Invalid %s argument\n", messageIndent, option.invalidName);
         return 1;
     }
-    const PriorWord *w = FindPriorWord(option, word);
+    const PriorDescription &prior = DescribePrior(option.prior);
+    const PriorWordDescription *w = FindPriorWord(prior, word);
     if (w == nullptr)
         return 1;
     ClearPriorArgCounts();
     minusPending = 0;
     for (int d = 0; d < ActiveDivisionBound(); d++) {
-        if (IsPriorTarget(d, option.dataTypes) == 0)
+        if (IsPriorTarget(d, prior.dataTypes) == 0)
             continue;
         DivisionModel &m = divisionModels[d];
-        CopyPriorWord(m.*option.word, w->word);
+        CopyWord(m.*prior.word, MODEL_WORD_SIZE, w->word);
         if (option.resetOnWord != nullptr)
             option.resetOnWord(m);
         if (w->numValues == 0)
             ReportWordSetting(option, *w, d, nullptr);
     }
     distributionStage = STAGE_OPEN;
-    expectedTokens = w->numValues == 0 ? AFTER_PRIOR_OPTION : TokenBit(TOK_LPAREN);
+    expectedTokens = w->numValues == 0 ? AFTER_VALUE : TokenBit(TOK_LPAREN);
     return 0;
 }
 
@@ -346,21 +307,23 @@ int ReadPriorValue(const PriorOption &option, const char *token) {
     }
     // With no division to take it the number is dropped and the list cannot
     // go on, so the "," or ")" after it is refused.
+    const PriorDescription &prior = DescribePrior(option.prior);
     int next = TokenBit(TOK_NUMBER);
     for (int d = 0; d < ActiveDivisionBound(); d++) {
-        if (IsPriorTarget(d, option.dataTypes) == 0)
+        if (IsPriorTarget(d, prior.dataTypes) == 0)
             continue;
         DivisionModel &m = divisionModels[d];
-        const PriorWord *w = FindPriorWord(option, m.*option.word);
+        const PriorWordDescription *w = PriorWordInForce(prior, m);
         int k = prsetArgCount[d];
         if (w == nullptr || k >= w->numValues)
             continue;
-        if (w->positiveLabel != nullptr && !(x > 0.0)) {
-            PrintMessage("%s   %s parameter of %s must be greater than 0\n", messageIndent, w->positiveLabel,
+        const PriorWordRules &rules = RulesOf(option, *w);
+        if (rules.positiveLabel != nullptr && !(x > 0.0)) {
+            PrintMessage("%s   %s parameter of %s must be greater than 0\n", messageIndent, rules.positiveLabel,
                          option.shownName);
             return 1;
         }
-        if (w->checkEach != nullptr && w->checkEach(x) != 0)
+        if (rules.checkEach != nullptr && rules.checkEach(x) != 0)
             return 1;
         pendingValues[d][k] = x;
         prsetArgCount[d] = k + 1;
@@ -368,9 +331,9 @@ int ReadPriorValue(const PriorOption &option, const char *token) {
             next = TokenBit(TOK_COMMA);
             continue;
         }
-        if (w->checkAll != nullptr && w->checkAll(pendingValues[d]) != 0)
+        if (rules.checkAll != nullptr && rules.checkAll(pendingValues[d]) != 0)
             return 1;
-        QrlFlt *field = w->values(m);
+        QrlFlt *field = PriorNumbers(m, *w);
         for (int i = 0; i < w->numValues; i++)
             field[i] = pendingValues[d][i];
         ReportWordSetting(option, *w, d, field);
@@ -391,7 +354,7 @@ int ReadApplytoToken(const char *token) {
     if (ReadDivisionListToken(token, applytoParts) != 0)
         return 1;
     if (closing)
-        expectedTokens = AFTER_PRIOR_OPTION;
+        expectedTokens = AFTER_VALUE;
     return 0;
 }
 
@@ -415,11 +378,12 @@ int ReadRevmatprToken(const char *token) {
             PrintMessage("%s   Invalid Revmatpr argument\n", messageIndent);
             return 1;
         }
-        CopyPriorWord(optionWord, word);
+        CopyWord(optionWord, MODEL_WORD_SIZE, word);
+        const PriorDescription &revmat = DescribePrior(PRIOR_REVMAT);
         for (int d = 0; d < ActiveDivisionBound(); d++) {
-            if (IsPriorTarget(d, NUCLEOTIDE) == 0)
+            if (IsPriorTarget(d, revmat.dataTypes) == 0)
                 continue;
-            CopyPriorWord(divisionModels[d].revmatpr, word);
+            CopyWord(divisionModels[d].*revmat.word, MODEL_WORD_SIZE, word);
             ResetRevmat(divisionModels[d]);
         }
         ClearPriorArgCounts();
@@ -431,7 +395,7 @@ int ReadRevmatprToken(const char *token) {
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
-    int dirichlet = IsWord(optionWord, "Dirichlet");
+    int dirichlet = IsSameWord(optionWord, "Dirichlet");
     if (IsTokenKind(TOK_NUMBER)) {
         QrlFlt x = 0.0;
         if (ReadPriorNumber(token, &x) != 0)
@@ -453,12 +417,13 @@ int ReadRevmatprToken(const char *token) {
         QrlFlt rates[NUM_REVMAT_RATES];
         for (int i = 0; i < NUM_REVMAT_RATES; i++)
             rates[i] = pendingCount == 1 ? revmatPending[0] * SIXTH_OF_ONE_RATE : revmatPending[i];
+        const PriorDescription &revmat = DescribePrior(PRIOR_REVMAT);
         for (int d = 0; d < ActiveDivisionBound(); d++) {
-            if (IsPriorTarget(d, NUCLEOTIDE) == 0)
+            if (IsPriorTarget(d, revmat.dataTypes) == 0)
                 continue;
             DivisionModel &m = divisionModels[d];
-            int fixed = IsWord(m.revmatpr, "Fixed");
-            QrlFlt *field = fixed ? m.revmatprFixed : m.revmatprDirichlet;
+            int fixed = IsSameWord(m.*revmat.word, "Fixed");
+            QrlFlt *field = PriorNumbers(m, PRIOR_REVMAT, fixed ? "Fixed" : "Dirichlet");
             for (int i = 0; i < NUM_REVMAT_RATES; i++)
                 field[i] = rates[i];
             char text[SETTING_TEXT_SIZE];
@@ -468,7 +433,7 @@ int ReadRevmatprToken(const char *token) {
                           field[0], field[1], field[2], field[3], field[4], field[5]);
             ReportPriorSetting(d, text);
         }
-        expectedTokens = AFTER_PRIOR_OPTION;
+        expectedTokens = AFTER_VALUE;
         return 0;
     }
     return 1;
@@ -495,15 +460,16 @@ int CommitStatefreqs(int d) {
     int n = GetDataStateCount(d);
     if (n < 1 || n > MAX_MODEL_STATES)
         return 0;
-    if (IsWord(m.statefreqpr, "Dirichlet")) {
+    if (IsSameWord(m.*DescribePrior(PRIOR_STATEFREQ).word, "Dirichlet")) {
         if (pendingCount != 1 && pendingCount != n) {
             PrintMessage("%s   Found %d dirichlet parameters but expecting %d\n", messageIndent, pendingCount, n);
             return 1;
         }
+        QrlFlt *alpha = PriorNumbers(m, PRIOR_STATEFREQ, "Dirichlet");
         for (int i = 0; i < n; i++)
-            m.statefreqprDirichlet[i] = pendingCount == 1 ? statefreqPending[0] / n : statefreqPending[i];
+            alpha[i] = pendingCount == 1 ? statefreqPending[0] / n : statefreqPending[i];
         m.numStatefreqprDirichlet = n;
-        ReportStatefreqSetting(d, "Dirichlet", m.statefreqprDirichlet, n, nullptr);
+        ReportStatefreqSetting(d, "Dirichlet", alpha, n, nullptr);
         return 0;
     }
     if (pendingCount == 0) {
@@ -521,10 +487,11 @@ int CommitStatefreqs(int d) {
         PrintMessage("%s   State frequencies do not sum to 1.0\n", messageIndent);
         return 1;
     }
-    CopyPriorWord(m.statefreqprFixedType, "User");
+    CopyWord(m.statefreqprFixedType, MODEL_WORD_SIZE, "User");
+    QrlFlt *freqs = PriorNumbers(m, PRIOR_STATEFREQ, "Fixed");
     for (int i = 0; i < n; i++)
-        m.statefreqprFixed[i] = statefreqPending[i];
-    ReportStatefreqSetting(d, "Fixed", m.statefreqprFixed, n, nullptr);
+        freqs[i] = statefreqPending[i];
+    ReportStatefreqSetting(d, "Fixed", freqs, n, nullptr);
     return 0;
 }
 
@@ -534,8 +501,8 @@ int ReadStatefreqName(const char *token) {
                                                                     : nullptr;
     if (fixedType != nullptr) {
         for (int d = 0; d < ActiveDivisionBound(); d++)
-            if (IsPriorTarget(d, STATEFREQ_TYPES) == 1)
-                CopyPriorWord(divisionModels[d].statefreqprFixedType, fixedType);
+            if (IsPriorTarget(d, DescribePrior(PRIOR_STATEFREQ).dataTypes) == 1)
+                CopyWord(divisionModels[d].statefreqprFixedType, MODEL_WORD_SIZE, fixedType);
         expectedTokens = TokenBit(TOK_RPAREN);
         return 0;
     }
@@ -544,10 +511,11 @@ int ReadStatefreqName(const char *token) {
         PrintMessage("%s   Invalid Statefreqpr argument\n", messageIndent);
         return 1;
     }
-    CopyPriorWord(optionWord, word);
+    CopyWord(optionWord, MODEL_WORD_SIZE, word);
+    const PriorDescription &statefreq = DescribePrior(PRIOR_STATEFREQ);
     for (int d = 0; d < ActiveDivisionBound(); d++)
-        if (IsPriorTarget(d, STATEFREQ_TYPES) == 1)
-            CopyPriorWord(divisionModels[d].statefreqpr, word);
+        if (IsPriorTarget(d, statefreq.dataTypes) == 1)
+            CopyWord(divisionModels[d].*statefreq.word, MODEL_WORD_SIZE, word);
     ClearPriorArgCounts();
     expectedTokens = TokenBit(TOK_LPAREN);
     return 0;
@@ -579,7 +547,7 @@ int ReadStatefreqprToken(const char *token) {
             PrintMessage("%s   Statefreqpr takes at most %d numbers\n", messageIndent, MAX_MODEL_STATES);
             return 1;
         }
-        if (IsWord(optionWord, "Dirichlet") && !(x > 0.0)) {
+        if (IsSameWord(optionWord, "Dirichlet") && !(x > 0.0)) {
             PrintMessage("%s   Dirichlet parameter of Statefreqpr must be greater than 0\n", messageIndent);
             return 1;
         }
@@ -589,9 +557,9 @@ int ReadStatefreqprToken(const char *token) {
     }
     if (IsTokenKind(TOK_RPAREN)) {
         for (int d = 0; d < ActiveDivisionBound(); d++)
-            if (IsPriorTarget(d, STATEFREQ_TYPES) == 1 && CommitStatefreqs(d) != 0)
+            if (IsPriorTarget(d, DescribePrior(PRIOR_STATEFREQ).dataTypes) == 1 && CommitStatefreqs(d) != 0)
                 return 1;
-        expectedTokens = AFTER_PRIOR_OPTION;
+        expectedTokens = AFTER_VALUE;
         return 0;
     }
     return 1;
@@ -605,15 +573,16 @@ int ReadSymdirihyperprToken(const char *token) {
             expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_NAME);
             return 0;
         }
+        const PriorDescription &symdiri = DescribePrior(option.prior);
         for (int d = 0; d < ActiveDivisionBound(); d++) {
-            if (IsPriorTarget(d, option.dataTypes) == 0)
+            if (IsPriorTarget(d, symdiri.dataTypes) == 0)
                 continue;
             DivisionModel &m = divisionModels[d];
-            if (!IsWord(m.symdirihyperpr, "Fixed")) {
+            if (!IsSameWord(m.*symdiri.word, "Fixed")) {
                 PrintMessage("%s   Problem setting Symmetricbetapr\n", messageIndent);
                 return 1;
             }
-            m.symdirihyperprFixed = INFINITE_SYMDIR;
+            *PriorNumbers(m, PRIOR_SYMDIRIHYPER, "Fixed") = INFINITE_SYMDIRIHYPER;
             ReportPriorSetting(d, "Setting Symmetricbetapr to Beta(Infinity)");
         }
         expectedTokens = TokenBit(TOK_RPAREN);
@@ -627,6 +596,9 @@ int ReadSymdirihyperprToken(const char *token) {
     return 0;
 }
 
+// The one Dirichlet parameter of the rate multiplier of division d.
+QrlFlt *RateDirichlet(int d) { return PriorNumbers(divisionModels[d], PRIOR_RATE, "Dirichlet"); }
+
 int ReadRateprToken(const char *token) {
     if (IsTokenKind(TOK_EQUALS)) {
         expectedTokens = TokenBit(TOK_NAME);
@@ -638,24 +610,25 @@ int ReadRateprToken(const char *token) {
             PrintMessage("%s   Invalid Ratepr argument\n", messageIndent);
             return 1;
         }
-        int variable = IsWord(word, "Variable");
+        int variable = IsSameWord(word, "Variable");
         ClearPriorArgCounts();
+        const PriorDescription &rate = DescribePrior(PRIOR_RATE);
         for (int d = 0; d < ActiveDivisionBound(); d++) {
-            if (IsPriorTarget(d, RATEPR_TYPES) == 0)
+            if (IsPriorTarget(d, rate.dataTypes) == 0)
                 continue;
             DivisionModel &m = divisionModels[d];
-            CopyPriorWord(m.ratepr, variable ? "Dirichlet" : word);
-            m.rateprDirichlet = 1.0;
+            CopyWord(m.*rate.word, MODEL_WORD_SIZE, variable ? "Dirichlet" : word);
+            ResetPriorNumbers(m, PRIOR_RATE);
             char text[SETTING_TEXT_SIZE];
             if (variable)
                 std::snprintf(text, sizeof text, "Setting Ratepr to %s [Dirichlet(..,1,..)]", word);
-            else if (IsWord(word, "Fixed"))
+            else if (IsSameWord(word, "Fixed"))
                 std::snprintf(text, sizeof text, "Setting Ratepr to %s", word);
             else
                 continue;
             ReportPriorSetting(d, text);
         }
-        expectedTokens = IsWord(word, "Dirichlet") ? TokenBit(TOK_LPAREN) : AFTER_PRIOR_OPTION;
+        expectedTokens = IsSameWord(word, "Dirichlet") ? TokenBit(TOK_LPAREN) : AFTER_VALUE;
         return 0;
     }
     if (IsTokenKind(TOK_LPAREN) || IsTokenKind(TOK_COMMA)) {
@@ -677,7 +650,7 @@ int ReadRateprToken(const char *token) {
             PrintMessage("%s   Ratemultiplier Dirichlet parameter %lf out of range\n", messageIndent, x);
             return 1;
         }
-        divisionModels[d].rateprDirichlet = x;
+        *RateDirichlet(d) = x;
         prsetArgCount[d] = 1;
         int more = 0;
         for (int e = d + 1; e < ActiveDivisionBound(); e++)
@@ -692,10 +665,9 @@ int ReadRateprToken(const char *token) {
             if (prsetArgCount[d] != 1)
                 continue;
             if (given == 0)
-                PrintMessage("%s   Setting Ratepr to Dirichlet(%1.2f", messageIndent,
-                             divisionModels[d].rateprDirichlet);
+                PrintMessage("%s   Setting Ratepr to Dirichlet(%1.2f", messageIndent, *RateDirichlet(d));
             else
-                PrintMessage(",%1.2f", divisionModels[d].rateprDirichlet);
+                PrintMessage(",%1.2f", *RateDirichlet(d));
             given++;
         }
         if (numActiveDivisions == 1) {
@@ -713,7 +685,7 @@ int ReadRateprToken(const char *token) {
             }
             PrintMessage("\n");
         }
-        expectedTokens = AFTER_PRIOR_OPTION;
+        expectedTokens = AFTER_VALUE;
         return 0;
     }
     return 1;
@@ -746,15 +718,16 @@ int ReadAamodelName(const char *token) {
         PrintMessage("%s   Invalid amino acid model\n", messageIndent);
         return 1;
     }
+    const PriorDescription &aamodel = DescribePrior(PRIOR_AAMODEL);
     for (int d = 0; d < ActiveDivisionBound(); d++) {
-        if (IsPriorTarget(d, PROTEIN) == 0)
+        if (IsPriorTarget(d, aamodel.dataTypes) == 0)
             continue;
         DivisionModel &m = divisionModels[d];
-        if (!IsWord(m.aamodelpr, "Fixed")) {
+        if (!IsSameWord(m.*aamodel.word, "Fixed")) {
             PrintMessage("%s   You cannot assign an amino acid matrix for mixed models\n", messageIndent);
             return 1;
         }
-        CopyPriorWord(m.aamodel, model);
+        CopyWord(m.aamodel, MODEL_WORD_SIZE, model);
         char text[SETTING_TEXT_SIZE];
         std::snprintf(text, sizeof text, "Setting Aamodelpr to Fixed(%s)", model);
         ReportPriorSetting(d, text);
@@ -778,18 +751,19 @@ int ReadAamodelprName(const char *token) {
             return 1;
         }
         aa.wordRead = 1;
-        aa.wordFixed = IsWord(word, "Fixed");
+        aa.wordFixed = IsSameWord(word, "Fixed");
+        const PriorDescription &aamodel = DescribePrior(PRIOR_AAMODEL);
         for (int d = 0; d < ActiveDivisionBound(); d++) {
-            if (IsPriorTarget(d, PROTEIN) == 0)
+            if (IsPriorTarget(d, aamodel.dataTypes) == 0)
                 continue;
-            CopyPriorWord(divisionModels[d].aamodelpr, word);
+            CopyWord(divisionModels[d].*aamodel.word, MODEL_WORD_SIZE, word);
             if (aa.wordFixed == 0) {
                 char text[SETTING_TEXT_SIZE];
                 std::snprintf(text, sizeof text, "Setting Aamodelpr to %s", word);
                 ReportPriorSetting(d, text);
             }
         }
-        expectedTokens = TokenBit(TOK_LPAREN) | (aa.wordFixed ? 0 : AFTER_PRIOR_OPTION);
+        expectedTokens = TokenBit(TOK_LPAREN) | (aa.wordFixed ? 0 : AFTER_VALUE);
         return 0;
     }
     if (aa.wordFixed == 1)
@@ -860,21 +834,23 @@ int ReadAamodelprToken(const char *token) {
                 PrintMessage("%s   Too few arguments in Aamodelpr\n", messageIndent);
                 return 1;
             }
+            const PriorDescription &aamodel = DescribePrior(PRIOR_AAMODEL);
             for (int d = 0; d < ActiveDivisionBound(); d++) {
-                if (IsPriorTarget(d, PROTEIN) == 0)
+                if (IsPriorTarget(d, aamodel.dataTypes) == 0)
                     continue;
                 DivisionModel &m = divisionModels[d];
-                if (IsWord(m.aamodelpr, "Fixed")) {
+                if (IsSameWord(m.*aamodel.word, "Fixed")) {
                     PrintMessage("%s   You cannot assign model prior probabilities for a fixed amino acid "
                                  "model\n",
                                  messageIndent);
                     return 1;
                 }
+                QrlFlt *mixed = PriorNumbers(m, PRIOR_AAMODEL, "Mixed");
                 for (int i = 0; i < NUM_MIXED_ITEMS; i++)
-                    m.aamodelprMixed[i] = aa.mixture[i];
+                    mixed[i] = aa.mixture[i];
             }
         }
-        expectedTokens = AFTER_PRIOR_OPTION;
+        expectedTokens = AFTER_VALUE;
         return 0;
     }
     return 1;
@@ -902,15 +878,10 @@ void ClearPriorArgCounts() {
         count = 0;
 }
 
-void CopyPriorWord(char *field, const char *word) { std::snprintf(field, MODEL_WORD_SIZE, "%s", word); }
-
 int IsPriorTarget(int d, int dataTypes) {
     if (d < 0 || d >= ActiveDivisionBound() || IsListed(d) == 0)
         return 0;
-    if (dataTypes == PRIOR_ANY_TYPE)
-        return 1;
-    int type = divisionModels[d].dataType;
-    return type >= 0 && type <= DATA_CONTINUOUS && (dataTypes & PriorTypeBit(type)) != 0;
+    return PriorReachesType(dataTypes, divisionModels[d].dataType);
 }
 
 int PriorSettingNamesDivision() { return CountApplytoParts() != 0 || numActiveDivisions != 1; }
@@ -964,7 +935,7 @@ int ReadDistributionToken(const PriorOption &option, const char *token) {
         return 0;
     }
     if (IsTokenKind(TOK_RPAREN)) {
-        expectedTokens = AFTER_PRIOR_OPTION;
+        expectedTokens = AFTER_VALUE;
         return 0;
     }
     return 1;
@@ -975,7 +946,7 @@ int DoPrsetParm(const char *parmName, const char *token) {
     if (begun != MODEL_PARM_GOES_ON)
         return begun;
     for (const PrsetGrammar &grammar : ownGrammars)
-        if (IsWord(grammar.parmName, parmName))
+        if (IsSameWord(grammar.parmName, parmName))
             return grammar.read(token);
     const PriorOption *option = FindSubstitutionPrior(parmName);
     if (option == nullptr)

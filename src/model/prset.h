@@ -6,6 +6,7 @@
 
 #include "interpreter/tokenizer.h"
 #include "model/division_model.h"
+#include "model/prior_description.h"
 
 // Parameter handler of every Prset option; sets expectedTokens for the
 // next token. Returns 0 or 1.
@@ -19,22 +20,9 @@ int DoPrset();
 // "has its value" flags and Topologypr as the flags of constraints 1 to 30.
 extern int prsetArgCount[MAX_DIVISIONS];
 
-// After an option is complete: the next parameter or the end of the command.
-constexpr int AFTER_PRIOR_OPTION = (1 << TOK_PARAMETER) | (1 << TOK_SEMICOLON);
-
-// Data-type masks of the options (bit 1 << dataType); PRIOR_ANY_TYPE takes
-// every listed division whatever its data.
-constexpr int PriorTypeBit(int dataType) { return 1 << dataType; }
-constexpr int PRIOR_ANY_TYPE = -1;
-
-using PriorWordField = char (DivisionModel::*)[MODEL_WORD_SIZE];
-
-// One distribution word of a prior: how many numbers it takes, where they
-// go and what they must satisfy. A check prints its message and returns 1.
-struct PriorWord {
-    const char *word;             // canonical, as the value list gives it
-    int numValues;                // 0 to 3
-    QrlFlt *(*values)(DivisionModel &m);
+// How Prset reads one distribution word: its setting message and the
+// checks of its numbers. A check prints its message and returns 1.
+struct PriorWordRules {
     const char *setting;          // setting message, a format of the values
     const char *settingElsewhere; // nullptr: setting + " for partition %d"
     const char *positiveLabel;    // nullptr, or each value must be above 0
@@ -42,26 +30,38 @@ struct PriorWord {
     int (*checkAll)(const QrlFlt *v);  // on all numbers at the last one
 };
 
-constexpr int MAX_PRIOR_WORDS = 4;
-
-// A prior written Word(x,y,...), its words in value-list order.
+// A prior written Word(x,y,...). Its words, fields and data types are
+// those of its description; the rules follow the description's words.
 struct PriorOption {
-    const char *parmName;
+    int prior;                // PriorId
     const char *shownName;    // names the prior in the positivity messages
     const char *invalidName;  // "Invalid %s argument"
-    int dataTypes;            // PriorTypeBit mask or PRIOR_ANY_TYPE
-    PriorWordField word;
-    int numWords;
-    PriorWord words[MAX_PRIOR_WORDS];
+    PriorWordRules rules[MAX_PRIOR_WORDS];
     void (*resetOnWord)(DivisionModel &m);  // nullptr: numbers kept
     int signedValues;         // a "-" may come before each number
     int quietWhenSeveral;     // no setting message with several divisions
 };
 
+// The most numbers that a word read by the distribution grammar takes.
+constexpr int MAX_WORD_VALUES = 3;
+
+// 1 when every word of option has its rules and takes at most
+// MAX_WORD_VALUES numbers; the option tables check it as they compile.
+constexpr int FitsDistributionGrammar(const PriorOption &option) {
+    const PriorDescription &prior = DescribePrior(option.prior);
+    for (int i = 0; i < MAX_PRIOR_WORDS; i++) {
+        int described = i < prior.numWords;
+        if (described != (option.rules[i].setting != nullptr))
+            return 0;
+        if (described && (prior.words[i].numValues < 0 || prior.words[i].numValues > MAX_WORD_VALUES))
+            return 0;
+    }
+    return 1;
+}
+
 // Helpers shared by the option grammars of both files.
 int IsTokenKind(int kind);           // 1 when expectedTokens is that kind alone
 void ClearPriorArgCounts();
-void CopyPriorWord(char *field, const char *word);  // into a MODEL_WORD_SIZE field
 
 // 1 when division d (0-based) is named by the Applyto list in force (every
 // division when the list is empty) and its data type is in dataTypes.

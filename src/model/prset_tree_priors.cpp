@@ -1,8 +1,8 @@
 #include "model/prset_tree_priors.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include "interpreter/grammar.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/name_lists.h"
@@ -38,59 +38,50 @@ int CheckBrlensUniform(const QrlFlt *v) {
     return CheckUniformOrder(v);
 }
 
-// ORDER MATTERS: each option's words are in the order of its value list.
-const PriorOption clockPriors[] = {
-    {"Speciationpr", "Speciationpr", "Speciationpr", PRIOR_ANY_TYPE, &DivisionModel::speciationpr, 3,
-     {{"Uniform", 2, [](DivisionModel &m) { return m.speciationprUniform; },
-       "Setting Speciationpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
-      {"Exponential", 1, [](DivisionModel &m) { return &m.speciationprExponential; },
-       "Setting Speciationpr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.speciationprFixed; }, "Setting Speciationpr to Fixed(%1.2lf)",
-       nullptr, nullptr, CheckSpeciationFixed, nullptr}},
+// ORDER MATTERS: each option's rules follow the words of its description.
+constexpr PriorOption clockPriors[] = {
+    {PRIOR_SPECIATION, "Speciationpr", "Speciationpr",
+     {{"Setting Speciationpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
+      {"Setting Speciationpr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
+      {"Setting Speciationpr to Fixed(%1.2lf)", nullptr, nullptr, CheckSpeciationFixed, nullptr}},
      nullptr, 0, 0},
-    {"Extinctionpr", "Extinctionpr", "Extinctionpr", PRIOR_ANY_TYPE, &DivisionModel::extinctionpr, 3,
-     {{"Uniform", 2, [](DivisionModel &m) { return m.extinctionprUniform; },
-       "Setting Extinctionpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
-      {"Exponential", 1, [](DivisionModel &m) { return &m.extinctionprExponential; },
-       "Setting Extinctionpr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.extinctionprFixed; }, "Setting Extinctionpr to Fixed(%1.2lf)",
-       nullptr, nullptr, nullptr, nullptr}},
+    {PRIOR_EXTINCTION, "Extinctionpr", "Extinctionpr",
+     {{"Setting Extinctionpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
+      {"Setting Extinctionpr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
+      {"Setting Extinctionpr to Fixed(%1.2lf)", nullptr, nullptr, nullptr, nullptr}},
      nullptr, 0, 0},
-    {"Thetapr", "Thetapr", "Thetapr", PRIOR_ANY_TYPE, &DivisionModel::thetapr, 3,
-     {{"Uniform", 2, [](DivisionModel &m) { return m.thetaprUniform; }, "Setting Thetapr to Uniform(%1.2lf,%1.2lf)",
-       nullptr, nullptr, nullptr, CheckUniformOrder},
-      {"Exponential", 1, [](DivisionModel &m) { return &m.thetaprExponential; },
-       "Setting Thetapr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.thetaprFixed; }, "Setting Thetapr to Fixed(%1.2lf)", nullptr,
-       nullptr, CheckThetaFixed, nullptr}},
+    {PRIOR_THETA, "Thetapr", "Thetapr",
+     {{"Setting Thetapr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
+      {"Setting Thetapr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
+      {"Setting Thetapr to Fixed(%1.2lf)", nullptr, nullptr, CheckThetaFixed, nullptr}},
      nullptr, 0, 0},
-    {"Growthpr", "Growthpr", "Growthpr", PRIOR_ANY_TYPE, &DivisionModel::growthpr, 3,
-     {{"Uniform", 2, [](DivisionModel &m) { return m.growthprUniform; },
-       "Setting Growthpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
-      {"Exponential", 1, [](DivisionModel &m) { return &m.growthprExponential; },
-       "Setting Growthpr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.growthprFixed; }, "Setting Growthpr to Fixed(%1.2lf)", nullptr,
-       nullptr, nullptr, nullptr}},
+    {PRIOR_GROWTH, "Growthpr", "Growthpr",
+     {{"Setting Growthpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
+      {"Setting Growthpr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
+      {"Setting Growthpr to Fixed(%1.2lf)", nullptr, nullptr, nullptr, nullptr}},
      nullptr, 0, 0},
-    {"Calwaitpr", "Calwaitpr", "Calwaitpr", PRIOR_ANY_TYPE, &DivisionModel::calwaitpr, 3,
-     {{"Uniform", 2, [](DivisionModel &m) { return m.calwaitprUniform; },
-       "Setting Calwaitpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
-      {"Exponential", 1, [](DivisionModel &m) { return &m.calwaitprExponential; },
-       "Setting Calwaitpr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
-      {"Fixed", 1, [](DivisionModel &m) { return &m.calwaitprFixed; }, "Setting Calwaitpr to Fixed(%1.2lf)",
-       nullptr, nullptr, CheckCalwaitFixed, nullptr}},
+    {PRIOR_CALWAIT, "Calwaitpr", "Calwaitpr",
+     {{"Setting Calwaitpr to Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckUniformOrder},
+      {"Setting Calwaitpr to Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr},
+      {"Setting Calwaitpr to Fixed(%1.2lf)", nullptr, nullptr, CheckCalwaitFixed, nullptr}},
      nullptr, 0, 0},
 };
 
 // The numbers after Brlenspr=Unconstrained:<word>, read by each division's
 // unconstrainedpr.
-const PriorOption unconstrainedBrlens = {
-    "Brlenspr", "Brlenspr", "Brlenspr", PRIOR_ANY_TYPE, &DivisionModel::unconstrainedpr, 2,
-    {{"Uniform", 2, [](DivisionModel &m) { return m.brlensprUniform; },
-      "Setting Brlenspr to Unconstrained:Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckBrlensUniform},
-     {"Exponential", 1, [](DivisionModel &m) { return &m.brlensprExponential; },
-      "Setting Brlenspr to Unconstrained:Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr}},
+constexpr PriorOption unconstrainedBrlens = {
+    PRIOR_UNCONSTRAINED_BRLENS, "Brlenspr", "Brlenspr",
+    {{"Setting Brlenspr to Unconstrained:Uniform(%1.2lf,%1.2lf)", nullptr, nullptr, nullptr, CheckBrlensUniform},
+     {"Setting Brlenspr to Unconstrained:Exponential(%1.2lf)", nullptr, "Exponential", nullptr, nullptr}},
     nullptr, 0, 0};
+
+constexpr int FitAll() {
+    for (const PriorOption &option : clockPriors)
+        if (FitsDistributionGrammar(option) == 0)
+            return 0;
+    return FitsDistributionGrammar(unconstrainedBrlens);
+}
+static_assert(FitAll() == 1);
 
 // ---- Topologypr ---------------------------------------------------------
 
@@ -99,46 +90,10 @@ int topologyAwaitsWord = 0;  // the next name is the distribution word
 // Constraint flags live in prsetArgCount while the list is read; a number
 // up to constraintCount must fit both rows.
 static_assert(MAX_SETS <= MAX_MODEL_CONSTRAINTS && MAX_MODEL_CONSTRAINTS <= MAX_DIVISIONS);
-void MarkConstraints(int from, int to) {
-    for (int k = from; k <= to; k++)
-        prsetArgCount[k - 1] = 1;
-}
 
-int ReadConstraintNumber(const char *token) {
-    int n = 0;
-    if (ReadWholeNumberToken(token, &n) != 0) {
-        PrintMessage("%s   Could not read \"%s\" as a whole number\n", messageIndent, token);
-        return 1;
-    }
-    if (constraintCount == 0) {
-        PrintMessage("%s   No constraints have been defined\n", messageIndent);
-        return 1;
-    }
-    if (n > constraintCount) {
-        PrintMessage("%s   Constraint number is too large\n", messageIndent);
-        return 1;
-    }
-    if (n < 1) {
-        PrintMessage("%s   Constraint number must be at least 1\n", messageIndent);
-        return 1;
-    }
-    if (listFrom == -1) {
-        listFrom = n;
-        listSawComma = 0;
-    } else if (listSawDash == 1 && listSawComma == 0) {
-        MarkConstraints(listFrom, n);  // nothing when n < listFrom
-        listFrom = -1;
-        listSawDash = 0;
-    } else if (listSawDash == 0 && listSawComma == 1) {
-        MarkConstraints(listFrom, listFrom);
-        listFrom = n;
-        listSawComma = 0;
-    }
-    expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_DASH) | TokenBit(TOK_RPAREN);
-    return 0;
-}
+int ConstraintCount() { return constraintCount; }
 
-int ReadConstraintName(const char *token) {
+int ReadConstraintName(const char *token, int *flags) {
     if (listSawDash == 1) {
         PrintMessage("%s   Expecting a number\n", messageIndent);
         return 1;
@@ -149,10 +104,18 @@ int ReadConstraintName(const char *token) {
         PrintMessage("%s   Could not find constraint named %s\n", messageIndent, token);
         return 1;
     }
-    MarkConstraints(index, index);
+    flags[index - 1] = 1;
     expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_RPAREN);
     return 0;
 }
+
+const NumberListKind constraintList = {ConstraintCount,
+                                       "No constraints have been defined",
+                                       "Could not read \"%s\" as a whole number",
+                                       "Constraint number must be at least 1",
+                                       "Constraint number is too large",
+                                       ReadConstraintName,
+                                       TokenBit(TOK_NUMBER) | TokenBit(TOK_NAME)};
 
 int ReadTopologyWord(const char *token) {
     char word[MATCHED_VALUE_SIZE];
@@ -161,12 +124,13 @@ int ReadTopologyWord(const char *token) {
         return 1;
     }
     topologyAwaitsWord = 0;
-    int constrained = std::strcmp(word, "Constraints") == 0;
+    int constrained = IsSameWord(word, "Constraints");
+    const PriorDescription &topology = DescribePrior(PRIOR_TOPOLOGY);
     for (int d = 0; d < ActiveDivisionBound(); d++) {
-        if (IsPriorTarget(d, PRIOR_ANY_TYPE) == 0)
+        if (IsPriorTarget(d, topology.dataTypes) == 0)
             continue;
         DivisionModel &m = divisionModels[d];
-        CopyPriorWord(m.topologypr, word);
+        CopyWord(m.*topology.word, MODEL_WORD_SIZE, word);
         if (constrained)
             for (int &flag : m.topologyprConstraints)
                 flag = 0;
@@ -174,21 +138,18 @@ int ReadTopologyWord(const char *token) {
         std::snprintf(text, sizeof text, "Setting Topologypr to %s", word);
         ReportPriorSetting(d, text);
     }
-    expectedTokens = constrained ? TokenBit(TOK_LPAREN) : AFTER_PRIOR_OPTION;
+    expectedTokens = constrained ? TokenBit(TOK_LPAREN) : AFTER_VALUE;
     return 0;
 }
 
 int CloseConstraintList() {
-    if (listFrom != -1)
-        MarkConstraints(listFrom, listFrom);
-    listFrom = -1;
     int chosen = 0;
     for (int k = 0; k < MAX_MODEL_CONSTRAINTS; k++)
         chosen += prsetArgCount[k] == 1;
     // An empty list is stored before it is refused, so that the count
     // agrees with the flags that the word has already cleared.
     for (int d = 0; d < ActiveDivisionBound(); d++) {
-        if (IsPriorTarget(d, PRIOR_ANY_TYPE) == 0)
+        if (IsPriorTarget(d, DescribePrior(PRIOR_TOPOLOGY).dataTypes) == 0)
             continue;
         DivisionModel &m = divisionModels[d];
         for (int k = 0; k < MAX_MODEL_CONSTRAINTS; k++)
@@ -199,7 +160,7 @@ int CloseConstraintList() {
         PrintMessage("%s   No constraints have been defined\n", messageIndent);
         return 1;
     }
-    expectedTokens = AFTER_PRIOR_OPTION;
+    expectedTokens = AFTER_VALUE;
     return 0;
 }
 
@@ -215,10 +176,11 @@ int ReadBrlensFamily(const char *token) {
         return 1;
     }
     brlensAwaitsWord = 0;
-    CopyPriorWord(brlensFamily, word);
+    CopyWord(brlensFamily, MODEL_WORD_SIZE, word);
+    const PriorDescription &brlens = DescribePrior(PRIOR_BRLENS);
     for (int d = 0; d < ActiveDivisionBound(); d++)
-        if (IsPriorTarget(d, PRIOR_ANY_TYPE) == 1)
-            CopyPriorWord(divisionModels[d].brlenspr, word);
+        if (IsPriorTarget(d, brlens.dataTypes) == 1)
+            CopyWord(divisionModels[d].*brlens.word, MODEL_WORD_SIZE, word);
     expectedTokens = TokenBit(TOK_COLON);
     return 0;
 }
@@ -235,27 +197,26 @@ const char *AgreeingWord(const char *token, const char *const *choices, int coun
 int ReadBrlensSubword(const char *token) {
     static const char *const unconstrainedWords[] = {"Uniform", "Exponential"};
     static const char *const clockWords[] = {"Uniform", "Birthdeath", "Coalescence"};
-    int clock = std::strcmp(brlensFamily, "Clock") == 0;
+    int clock = IsSameWord(brlensFamily, "Clock");
     const char *word = clock ? AgreeingWord(token, clockWords, 3) : AgreeingWord(token, unconstrainedWords, 2);
     if (word == nullptr) {
         PrintMessage("%s   Do not understand %s\n", messageIndent, token);
         return 1;
     }
     ClearPriorArgCounts();
+    const PriorDescription &form = DescribePrior(clock ? PRIOR_CLOCK_BRLENS : PRIOR_UNCONSTRAINED_BRLENS);
     for (int d = 0; d < ActiveDivisionBound(); d++) {
-        if (IsPriorTarget(d, PRIOR_ANY_TYPE) == 0)
+        if (IsPriorTarget(d, form.dataTypes) == 0)
             continue;
         DivisionModel &m = divisionModels[d];
-        if (clock == 0) {
-            CopyPriorWord(m.unconstrainedpr, word);
+        CopyWord(m.*form.word, MODEL_WORD_SIZE, word);
+        if (clock == 0)
             continue;
-        }
-        CopyPriorWord(m.clockpr, word);
         char text[SETTING_TEXT_SIZE];
         std::snprintf(text, sizeof text, "Setting Brlenspr to Clock:%s", word);
         ReportPriorSetting(d, text);
     }
-    expectedTokens = clock ? AFTER_PRIOR_OPTION : TokenBit(TOK_LPAREN);
+    expectedTokens = clock ? AFTER_VALUE : TokenBit(TOK_LPAREN);
     return 0;
 }
 
@@ -267,31 +228,12 @@ int ReadTopologyprToken(const char *token) {
         expectedTokens = TokenBit(TOK_NAME);
         return 0;
     }
-    if (IsTokenKind(TOK_NAME))
-        return topologyAwaitsWord == 1 ? ReadTopologyWord(token) : ReadConstraintName(token);
-    if (IsTokenKind(TOK_LPAREN)) {
-        ClearPriorArgCounts();
-        listFrom = -1;
-        listSawDash = 0;
-        listSawComma = 0;
-        expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_NAME);
-        return 0;
-    }
-    if (IsTokenKind(TOK_NUMBER))
-        return ReadConstraintNumber(token);
-    if (IsTokenKind(TOK_COMMA)) {
-        listSawComma = 1;
-        expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_NAME);
-        return 0;
-    }
-    if (IsTokenKind(TOK_DASH)) {
-        listSawDash = 1;
-        expectedTokens = TokenBit(TOK_NUMBER);
-        return 0;
-    }
-    if (IsTokenKind(TOK_RPAREN))
-        return CloseConstraintList();
-    return 1;
+    if (IsTokenKind(TOK_NAME) && topologyAwaitsWord == 1)
+        return ReadTopologyWord(token);
+    int closing = IsTokenKind(TOK_RPAREN);
+    if (ReadNumberListToken(token, prsetArgCount, constraintList) != 0)
+        return 1;
+    return closing ? CloseConstraintList() : 0;
 }
 
 int ReadBrlensprToken(const char *token) {
@@ -330,13 +272,13 @@ int ReadSampleprobToken(const char *token) {
         std::snprintf(text, sizeof text, "Setting Sampleprob to %1.2lf", x);
         ReportPriorSetting(d, text);
     }
-    expectedTokens = AFTER_PRIOR_OPTION;
+    expectedTokens = AFTER_VALUE;
     return 0;
 }
 
 const PriorOption *FindClockPrior(const char *parmName) {
     for (const PriorOption &option : clockPriors)
-        if (std::strcmp(option.parmName, parmName) == 0)
+        if (IsSameWord(DescribePrior(option.prior).name, parmName))
             return &option;
     return nullptr;
 }
