@@ -16,6 +16,7 @@
 #include "mcmc/chain_settings.h"
 #include "model/division_list.h"
 #include "model/division_model.h"
+#include "model/prior_description.h"
 #include "summary/summary_settings.h"
 
 char manualPath[MANUAL_PATH_SIZE] = "";
@@ -187,31 +188,20 @@ std::string Parameters(const QrlFlt *values, int count) {
     return text + ")";
 }
 
-// One distribution word of a prior with the numbers it shows.
-struct PriorForm {
-    const char *word;
-    const QrlFlt *values;
-    int count;
-};
-
-std::string PriorText(const char *setting, std::initializer_list<PriorForm> forms) {
-    for (const PriorForm &form : forms)
-        if (std::strcmp(setting, form.word) == 0)
-            return setting + Parameters(form.values, form.count);
-    return setting;
-}
-
-// The priors of the form Uniform(a,b), Exponential(r) or Fixed(x).
-std::string ThreeFormPrior(const char *setting, const QrlFlt *uniform, const QrlFlt &exponential,
-                           const QrlFlt &fixed) {
-    return PriorText(setting, {{"Uniform", uniform, 2}, {"Exponential", &exponential, 1}, {"Fixed", &fixed, 1}});
+// The word of the prior in force with the numbers of that word.
+std::string PriorText(const DivisionModel &m, int prior) {
+    const PriorDescription &p = DescribePrior(prior);
+    const PriorWordDescription *w = PriorWordInForce(p, m);
+    if (w == nullptr || w->numValues == 0)
+        return m.*p.word;
+    return m.*p.word + Parameters(PriorNumbers(m, *w), PriorNumberCount(*w, m));
 }
 
 std::string SymmetricBetaPrior(const DivisionModel &m) {
-    if (std::strcmp(m.symdirihyperpr, "Fixed") == 0 && m.symdirihyperprFixed < 0.0)
+    if (std::strcmp(m.symdirihyperpr, "Fixed") == 0 &&
+        *PriorNumbers(m, PRIOR_SYMDIRIHYPER, "Fixed") == INFINITE_SYMDIRIHYPER)
         return std::string(m.symdirihyperpr) + "(Infinity)";
-    return ThreeFormPrior(m.symdirihyperpr, m.symdirihyperprUniform, m.symdirihyperprExponential,
-                          m.symdirihyperprFixed);
+    return PriorText(m, PRIOR_SYMDIRIHYPER);
 }
 
 std::string TopologyPrior(const DivisionModel &m) {
@@ -229,61 +219,43 @@ std::string BrlensPrior(const DivisionModel &m) {
     std::string text = std::string(m.brlenspr) + ":";
     if (std::strcmp(m.brlenspr, "Clock") == 0)
         return text + m.clockpr;
+    const QrlFlt *v = PriorNumbers(m, PRIOR_UNCONSTRAINED_BRLENS, m.unconstrainedpr);
     if (std::strcmp(m.unconstrainedpr, "Exponential") == 0)
-        return text + Format("Exp(%1.1lf)", m.brlensprExponential);
+        return text + Format("Exp(%1.1lf)", v[0]);
     if (std::strcmp(m.unconstrainedpr, "Uniform") == 0)
-        return text + Format("Uni(%1.1lf,%1.1lf)", m.brlensprUniform[0], m.brlensprUniform[1]);
+        return text + Format("Uni(%1.1lf,%1.1lf)", v[0], v[1]);
     return text;
 }
 
 void PrintPrsetRows(const DivisionModel &m) {
     const TableLayout &l = prsetLayout;
     const char *const threeForms = "Uniform/Exponential/Fixed";
-    PrintRow(l, "Tratiopr", "Beta/Fixed",
-             PriorText(m.tratiopr, {{"Beta", m.tratioprBeta, 2}, {"Fixed", &m.tratioprFixed, 1}}));
-    PrintRow(l, "Revmatpr", "Dirichlet/Fixed",
-             PriorText(m.revmatpr, {{"Dirichlet", m.revmatprDirichlet, 6}, {"Fixed", m.revmatprFixed, 6}}));
+    PrintRow(l, "Tratiopr", "Beta/Fixed", PriorText(m, PRIOR_TRATIO));
+    PrintRow(l, "Revmatpr", "Dirichlet/Fixed", PriorText(m, PRIOR_REVMAT));
     PrintRow(l, "Aamodelpr", "Fixed/Mixed",
              std::strcmp(m.aamodelpr, "Fixed") == 0 ? std::string(m.aamodelpr) + "(" + m.aamodel + ")"
                                                      : std::string(m.aamodelpr));
-    PrintRow(l, "Omegapr", "Dirichlet/Fixed",
-             PriorText(m.omegapr, {{"Dirichlet", m.omegaprDirichlet, 2}, {"Fixed", &m.omegaprFixed, 1}}));
-    PrintRow(l, "Ny98omega1pr", "Beta/Fixed",
-             PriorText(m.ny98omega1pr, {{"Beta", m.ny98omega1prBeta, 2}, {"Fixed", &m.ny98omega1prFixed, 1}}));
-    PrintRow(l, "Ny98omega3pr", threeForms,
-             ThreeFormPrior(m.ny98omega3pr, m.ny98omega3prUniform, m.ny98omega3prExponential,
-                            m.ny98omega3prFixed));
-    PrintRow(l, "M3omegapr", "Exponential/Fixed", PriorText(m.m3omegapr, {{"Fixed", m.m3omegaprFixed, 3}}));
-    PrintRow(l, "Codoncatfreqs", "Dirichlet/Fixed",
-             PriorText(m.codoncatfreqs,
-                       {{"Dirichlet", m.codoncatfreqsDirichlet, 3}, {"Fixed", m.codoncatfreqsFixed, 3}}));
+    PrintRow(l, "Omegapr", "Dirichlet/Fixed", PriorText(m, PRIOR_OMEGA));
+    PrintRow(l, "Ny98omega1pr", "Beta/Fixed", PriorText(m, PRIOR_NY98OMEGA1));
+    PrintRow(l, "Ny98omega3pr", threeForms, PriorText(m, PRIOR_NY98OMEGA3));
+    PrintRow(l, "M3omegapr", "Exponential/Fixed", PriorText(m, PRIOR_M3OMEGA));
+    PrintRow(l, "Codoncatfreqs", "Dirichlet/Fixed", PriorText(m, PRIOR_CODONCATFREQS));
     PrintRow(l, "Statefreqpr", "Dirichlet/Fixed", m.statefreqpr);
     PrintRow(l, "Ratepr", "Fixed/Variable=Dirichlet",
              std::strcmp(m.ratepr, "Dirichlet") == 0
-                 ? std::string(m.ratepr) + Format("(...,%1.1lf,...)", m.rateprDirichlet)
+                 ? std::string(m.ratepr) + Format("(...,%1.1lf,...)", *PriorNumbers(m, PRIOR_RATE, "Dirichlet"))
                  : std::string(m.ratepr));
-    PrintRow(l, "Shapepr", threeForms,
-             ThreeFormPrior(m.shapepr, m.shapeprUniform, m.shapeprExponential, m.shapeprFixed));
-    PrintRow(l, "Ratecorrpr", "Uniform/Fixed",
-             PriorText(m.ratecorrpr, {{"Uniform", m.ratecorrprUniform, 2}, {"Fixed", &m.ratecorrprFixed, 1}}));
-    PrintRow(l, "Pinvarpr", "Uniform/Fixed",
-             PriorText(m.pinvarpr, {{"Uniform", m.pinvarprUniform, 2}, {"Fixed", &m.pinvarprFixed, 1}}));
-    PrintRow(l, "Covswitchpr", threeForms,
-             PriorText(m.covswitchpr, {{"Uniform", m.covswitchprUniform, 2},
-                                       {"Exponential", &m.covswitchprExponential, 1},
-                                       {"Fixed", m.covswitchprFixed, 2}}));
+    PrintRow(l, "Shapepr", threeForms, PriorText(m, PRIOR_SHAPE));
+    PrintRow(l, "Ratecorrpr", "Uniform/Fixed", PriorText(m, PRIOR_RATECORR));
+    PrintRow(l, "Pinvarpr", "Uniform/Fixed", PriorText(m, PRIOR_PINVAR));
+    PrintRow(l, "Covswitchpr", threeForms, PriorText(m, PRIOR_COVSWITCH));
     PrintRow(l, "Symmetricbetapr", threeForms, SymmetricBetaPrior(m));
     PrintRow(l, "Topologypr", "Uniform/Constraints", TopologyPrior(m));
     PrintRow(l, "Brlenspr", "Unconstrained/Clock", BrlensPrior(m));
-    PrintRow(l, "Speciationpr", threeForms,
-             ThreeFormPrior(m.speciationpr, m.speciationprUniform, m.speciationprExponential,
-                            m.speciationprFixed));
-    PrintRow(l, "Extinctionpr", threeForms,
-             ThreeFormPrior(m.extinctionpr, m.extinctionprUniform, m.extinctionprExponential,
-                            m.extinctionprFixed));
+    PrintRow(l, "Speciationpr", threeForms, PriorText(m, PRIOR_SPECIATION));
+    PrintRow(l, "Extinctionpr", threeForms, PriorText(m, PRIOR_EXTINCTION));
     PrintRow(l, "Sampleprob", "<number>", Format("%1.2lf", m.sampleprob));
-    PrintRow(l, "Thetapr", threeForms,
-             ThreeFormPrior(m.thetapr, m.thetaprUniform, m.thetaprExponential, m.thetaprFixed));
+    PrintRow(l, "Thetapr", threeForms, PriorText(m, PRIOR_THETA));
 }
 
 void PrintPrsetTables() { PrintDivisionTables(prsetLayout, PrintPrsetRows); }
