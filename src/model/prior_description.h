@@ -8,7 +8,6 @@
 #pragma once
 
 #include <initializer_list>
-#include <iterator>
 #include <type_traits>
 #include <utility>
 
