@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "interpreter/interpreter.h"
+#include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
+#include "interpreter/parser_state.h"
 #include "interpreter/tokenizer.h"
 #include "interpreter/number_tokens.h"
 
@@ -20,7 +22,7 @@ int Malformed(const SetListRules &rules) {
     return 1;
 }
 
-int ReadListNumber(const SetListRules &rules, int id, const char *token) {
+int ReadListNumber(const SetListRules &rules, int id, const char *token, int maskAfterNumber) {
     int characters = IsCharacters(rules);
     int count = MemberCount(rules);
     int n = 0;
@@ -41,25 +43,26 @@ int ReadListNumber(const SetListRules &rules, int id, const char *token) {
                      messageIndent, n, 1, count);
         return 1;
     }
-    if (dashPending == 1) {
+    SetListReading &list = setList;
+    if (list.dashPending == 1) {
         // Only a single pending member can open a range.
-        if (rangeFrom < 0 || rangeTo >= 0)
+        if (list.rangeFrom < 0 || list.rangeTo >= 0)
             return Malformed(rules);
-        rangeTo = n - 1;
-        dashPending = 0;
-    } else if (stepPending == 1) {
-        if (rangeFrom < 0 || rangeTo < 0 || rangeFrom >= rangeTo || rangeStep >= 0 || n < 2)
+        list.rangeTo = n - 1;
+        list.dashPending = 0;
+    } else if (list.stepPending == 1) {
+        if (list.rangeFrom < 0 || list.rangeTo < 0 || list.rangeFrom >= list.rangeTo || list.rangeStep >= 0 || n < 2)
             return Malformed(rules);
-        rangeStep = n;
-        stepPending = 0;
+        list.rangeStep = n;
+        list.stepPending = 0;
     } else {
         if (MarkPendingItem(id) == 1)
             return 1;
-        rangeFrom = n - 1;
-        rangeTo = -1;
-        rangeStep = -1;
+        list.rangeFrom = n - 1;
+        list.rangeTo = -1;
+        list.rangeStep = -1;
     }
-    expectedTokens = SetListMaskAfterNumber(rules);
+    expectedTokens = maskAfterNumber;
     return 0;
 }
 
@@ -108,8 +111,11 @@ int IsWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
 }
 
-// The state of a Charset or Taxset command being read.
-int setNameSeen = 0;
+// The Charset or Taxset command being read.
+struct SetNameReading {
+    int nameSeen = 0; // its name was accepted
+};
+HalfRead<SetNameReading> reading;
 
 const SetListRules charsetRules = {MEMBERS_CHARACTERS, 1, 0, 0, 0, 1, 0, "%s   Improperly formatted charset\n"};
 const SetListRules taxsetRules = {MEMBERS_TAXA, 1, 0, 0, 1, 1, 0, "%s   Improperly formatted taxset\n"};
@@ -133,10 +139,8 @@ const SetKind taxsetKind = {"taxset", "Taxset", "taxsets",
                             taxsetRules, taxaSetNames, taxaSet, taxsetCount};
 
 int ReadSetToken(const SetKind &set, const char *token) {
-    if (matrixDefined == 0) {
-        PrintMessage(set.noMatrixText, messageIndent);
+    if (RefuseWithoutMatrix(set.noMatrixText) == 1)
         return 1;
-    }
     if (expectedTokens == TokenBit(TOK_PARAMETER)) {
         if (&set == &charsetKind && IsNumberText(token)) {
             PrintMessage("%s   Charset name may not be a number\n", messageIndent);
@@ -144,9 +148,9 @@ int ReadSetToken(const SetKind &set, const char *token) {
         }
         if (CheckNewSetName(token, set.names, set.count, set.kind, set.kinds) == 1)
             return 1;
-        std::strcpy(pendingSetName, token);
+        std::strcpy(setList.pendingSetName, token);
         BeginSetList();
-        setNameSeen = 1;
+        reading.nameSeen = 1;
         PrintMessage("%s   Defining %s called %s\n", messageIndent, set.word, token);
         expectedTokens = TokenBit(TOK_EQUALS);
         return 0;
@@ -160,16 +164,16 @@ int ReadSetToken(const SetKind &set, const char *token) {
 
 int FinishSet(const SetKind &set) {
     // Only a list that began with an accepted name may be committed.
-    if (matrixDefined == 0 || setNameSeen == 0)
+    if (matrixDefined == 0 || reading.nameSeen == 0)
         return 1;
-    setNameSeen = 0;
+    reading.nameSeen = 0;
     int position = 0;
-    if (AddNameToList(pendingSetName, set.names, &position) == 1) {
-        PrintMessage("%s   Problem adding %s %s to list\n", messageIndent, set.word, pendingSetName);
+    if (AddNameToList(setList.pendingSetName, set.names, &position) == 1) {
+        PrintMessage("%s   Problem adding %s %s to list\n", messageIndent, set.word, setList.pendingSetName);
         return 1;
     }
     if (position != set.count + 1) {
-        PrintMessage("%s   Problem adding %s %s to list\n", messageIndent, set.word, pendingSetName);
+        PrintMessage("%s   Problem adding %s %s to list\n", messageIndent, set.word, setList.pendingSetName);
         RemoveLastName(set.names);
         return 1;
     }
@@ -195,17 +199,21 @@ void BeginSetList() {
 }
 
 int ReadSetListItem(const SetListRules &rules, int id, const char *token) {
-    if (expectedTokens == TokenBit(TOK_NUMBER))
-        return ReadListNumber(rules, id, token);
     if (expectedTokens == TokenBit(TOK_NAME))
         return ReadListName(rules, id, token);
+    return ReadRangeToken(rules, id, token, SetListMaskAfterNumber(rules));
+}
+
+int ReadRangeToken(const SetListRules &rules, int id, const char *token, int maskAfterNumber) {
+    if (expectedTokens == TokenBit(TOK_NUMBER))
+        return ReadListNumber(rules, id, token, maskAfterNumber);
     if (expectedTokens == TokenBit(TOK_DASH)) {
-        dashPending = 1;
+        setList.dashPending = 1;
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
     if (expectedTokens == TokenBit(TOK_BACKSLASH) && rules.steps) {
-        stepPending = 1;
+        setList.stepPending = 1;
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
@@ -213,11 +221,11 @@ int ReadSetListItem(const SetListRules &rules, int id, const char *token) {
 }
 
 int MarkPendingItem(int id) {
-    if (rangeFrom < 0) {
+    if (setList.rangeFrom < 0) {
         ClearRangeState();
         return 0;
     }
-    int result = MarkTempSetRange(rangeFrom, rangeTo, rangeStep, id);
+    int result = MarkTempSetRange(setList.rangeFrom, setList.rangeTo, setList.rangeStep, id);
     ClearRangeState();
     return result;
 }

@@ -24,6 +24,12 @@ void BeginSetList();
 // with 2^id; the mask is set for the next token. Returns 0 or 1.
 int ReadSetListItem(const SetListRules &rules, int id, const char *token);
 
+// A member number, "-" or backslash (when rules.steps) of a list: a number
+// out of range is refused, else it closes the pending "-" or step, or marks
+// the pending item with 2^id and becomes the next; maskAfterNumber is
+// expected after it. Any other token is malformed. Returns 0 or 1.
+int ReadRangeToken(const SetListRules &rules, int id, const char *token, int maskAfterNumber);
+
 // Marks the pending item with 2^id, if there is one, and clears it.
 int MarkPendingItem(int id);
 

@@ -6,20 +6,28 @@
 #include "interpreter/char_sets.h"
 #include "interpreter/data_block.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
+#include "interpreter/parser_state.h"
 #include "interpreter/tokenizer.h"
 #include "interpreter/number_tokens.h"
-
-int constraintExpMode = 0;
 
 namespace {
 
 const SetListRules constraintRules = {MEMBERS_TAXA, 1, 0, 0, 1, 1, 0, "%s   Improperly formatted constraint\n"};
 
-int weightExpected = 0;      // the weight of the constraint comes next
-int constraintNameSeen = 0;  // 1 once the name of this Constraint was accepted
+// The Constraint or Calibrate command being read.
+struct ConstraintReading {
+    int nameSeen = 0;             // the name of this Constraint was accepted
+    int weightExpected = 0;       // the weight of the constraint comes next
+    int expMode = 0;              // between "exp(" and ")" of the weight
+    int negativePending = 0;      // a "-" came before the weight
+    int calibrateTaxon = -1;      // Calibrate: the taxon (0-based) named last,
+    int calibrateConstraint = -1; // or the constraint (0-based)
+};
+HalfRead<ConstraintReading> reading;
 
 int ReadWeightNumber(const char *token) {
     double value = 0.0;
@@ -27,34 +35,34 @@ int ReadWeightNumber(const char *token) {
         PrintMessage("%s   Invalid constraint weight \"%s\"\n", messageIndent, token);
         return 1;
     }
-    if (constraintExpMode == 0 && value < 0.0) {
+    if (reading.expMode == 0 && value < 0.0) {
         PrintMessage("%s   The probability of a clade cannot be less than zero\n", messageIndent);
         return 1;
     }
-    if (negativePending == 1)
+    if (reading.negativePending == 1)
         value = -value;
-    if (constraintExpMode == 1) {
+    if (reading.expMode == 1) {
         constraintLnPrior[constraintCount] = value;
         expectedTokens = TokenBit(TOK_RPAREN);
     } else {
         constraintLnPrior[constraintCount] = value == 0.0 ? IMPOSSIBLE_LN_PRIOR : std::log(value);
         expectedTokens = TokenBit(TOK_EQUALS);
     }
-    weightExpected = 0;
+    reading.weightExpected = 0;
     return 0;
 }
 
 int ReadConstraintName(const char *token) {
-    constraintNameSeen = 0;
+    reading.nameSeen = 0;
     if (CheckNewSetName(token, constraintNames, constraintCount, "Constraint", "constraints") == 1)
         return 1;
-    std::strcpy(pendingSetName, token);
+    std::strcpy(setList.pendingSetName, token);
     BeginSetList();
     PrintMessage("%s   Defining constraint called %s\n", messageIndent, token);
-    constraintExpMode = 0;
-    negativePending = 0;
-    weightExpected = 1;
-    constraintNameSeen = 1;
+    reading.expMode = 0;
+    reading.negativePending = 0;
+    reading.weightExpected = 1;
+    reading.nameSeen = 1;
     expectedTokens = TokenBit(TOK_NAME) | TokenBit(TOK_NUMBER);
     return 0;
 }
@@ -64,22 +72,16 @@ int RefuseConstraint() {
     return 1;
 }
 
-// Calibrate: the taxon (0-based) or constraint (0-based) named last.
-int calibrateTaxon = -1;
-int calibrateConstraint = -1;
-
 } // namespace
 
 int DoConstraintParm(const char *, const char *token) {
-    if (matrixDefined == 0) {
-        PrintMessage("%s   A matrix must be specified before constraints can be defined\n", messageIndent);
+    if (RefuseWithoutMatrix("%s   A matrix must be specified before constraints can be defined\n") == 1)
         return 1;
-    }
     if (expectedTokens == TokenBit(TOK_PARAMETER))
         return ReadConstraintName(token);
     if (expectedTokens == TokenBit(TOK_RPAREN)) {
-        constraintExpMode = 0;
-        negativePending = 0;
+        reading.expMode = 0;
+        reading.negativePending = 0;
         expectedTokens = TokenBit(TOK_EQUALS);
         return 0;
     }
@@ -87,24 +89,24 @@ int DoConstraintParm(const char *, const char *token) {
         expectedTokens = TokenBit(TOK_NAME) | TokenBit(TOK_NUMBER);
         return 0;
     }
-    if (weightExpected == 0)
+    if (reading.weightExpected == 0)
         return ReadSetListItem(constraintRules, constraintCount, token);
     if (expectedTokens == TokenBit(TOK_NAME)) {
         if (CompareNames(token, "Exp") == 0) {
             PrintMessage("%s   Do not understand %s\n", messageIndent, token);
             return 1;
         }
-        constraintExpMode = 1;
+        reading.expMode = 1;
         expectedTokens = TokenBit(TOK_LPAREN);
         return 0;
     }
     if (expectedTokens == TokenBit(TOK_LPAREN)) {
-        negativePending = 0;
+        reading.negativePending = 0;
         expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_DASH);
         return 0;
     }
     if (expectedTokens == TokenBit(TOK_DASH)) {
-        negativePending = 1;
+        reading.negativePending = 1;
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
@@ -114,16 +116,16 @@ int DoConstraintParm(const char *, const char *token) {
 }
 
 int DoConstraint() {
-    if (matrixDefined == 0 || constraintNameSeen == 0)
+    if (matrixDefined == 0 || reading.nameSeen == 0)
         return 1;
-    constraintNameSeen = 0;
+    reading.nameSeen = 0;
     int position = 0;
-    if (AddNameToList(pendingSetName, constraintNames, &position) == 1) {
-        PrintMessage("%s   Problem adding constraint %s to list\n", messageIndent, pendingSetName);
+    if (AddNameToList(setList.pendingSetName, constraintNames, &position) == 1) {
+        PrintMessage("%s   Problem adding constraint %s to list\n", messageIndent, setList.pendingSetName);
         return 1;
     }
     if (position != constraintCount + 1) {
-        PrintMessage("%s   Problem adding constraint %s to list\n", messageIndent, pendingSetName);
+        PrintMessage("%s   Problem adding constraint %s to list\n", messageIndent, setList.pendingSetName);
         return RefuseConstraint();
     }
     if (MarkPendingItem(constraintCount) == 1)
@@ -148,10 +150,8 @@ int DoConstraint() {
 }
 
 int DoCalibrateParm(const char *, const char *token) {
-    if (matrixDefined == 0) {
-        PrintMessage("%s   A matrix must be specified before you can calibrate nodes\n", messageIndent);
+    if (RefuseWithoutMatrix("%s   A matrix must be specified before you can calibrate nodes\n") == 1)
         return 1;
-    }
     if (expectedTokens == TokenBit(TOK_PARAMETER)) {
         int constraint = 0;
         int taxon = 0;
@@ -167,8 +167,8 @@ int DoCalibrateParm(const char *, const char *token) {
         }
         if (isConstraint == 1 && constraint > MAX_SETS)
             return 1;
-        calibrateConstraint = isConstraint == 1 ? constraint - 1 : -1;
-        calibrateTaxon = isTaxon == 1 ? taxon - 1 : -1;
+        reading.calibrateConstraint = isConstraint == 1 ? constraint - 1 : -1;
+        reading.calibrateTaxon = isTaxon == 1 ? taxon - 1 : -1;
         expectedTokens = TokenBit(TOK_EQUALS);
         return 0;
     }
@@ -184,10 +184,10 @@ int DoCalibrateParm(const char *, const char *token) {
         }
         if (age <= 0.0)
             age = -1.0;
-        if (calibrateConstraint >= 0)
-            constraintAges[calibrateConstraint] = age;
-        else if (calibrateTaxon >= 0)
-            taxaAges[calibrateTaxon] = age;
+        if (reading.calibrateConstraint >= 0)
+            constraintAges[reading.calibrateConstraint] = age;
+        else if (reading.calibrateTaxon >= 0)
+            taxaAges[reading.calibrateTaxon] = age;
         else
             return 1;
         expectedTokens = TokenBit(TOK_SEMICOLON) | TokenBit(TOK_PARAMETER);

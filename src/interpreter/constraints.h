@@ -5,8 +5,6 @@
 // Log weight given to a constraint of probability 0.
 constexpr double IMPOSSIBLE_LN_PRIOR = -1000000.0;
 
-extern int constraintExpMode; // 1 between "exp(" and ")" of the weight
-
 int DoConstraint();
 int DoConstraintParm(const char *parmName, const char *token);
 int DoCalibrate();

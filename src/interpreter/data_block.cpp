@@ -6,27 +6,36 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "interpreter/char_sets.h"
 #include "interpreter/execute.h"
+#include "interpreter/grammar.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/matrix_hooks.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
+#include "interpreter/parser_state.h"
 #include "interpreter/state_codes.h"
 #include "interpreter/tokenizer.h"
 #include "interpreter/number_tokens.h"
 
 int givenNtax = 0;
 int givenNchar = 0;
-int taxaRead = 0;
-int firstMatrixBlock = 0;
-int negativePending = 0;
-int inParenSet = 0;
-int inBraceSet = 0;
-int pendingStateSet = 0;
-int polymorphismSeen = 0;
 
 namespace {
+
+// The Matrix command being read.
+struct MatrixReading {
+    int begun = 0;            // its first token was read
+    int taxaRead = 0;         // names read in the current block of rows
+    int firstMatrixBlock = 0; // 1 while the first block of rows is read
+    int negativePending = 0;  // a "-" came before a continuous value
+    int inParenSet = 0;
+    int inBraceSet = 0;
+    int pendingStateSet = 0;  // states collected inside brackets
+    int polymorphismSeen = 0; // a "{" was read
+};
+HalfRead<MatrixReading> reading;
 
 int Bits(std::initializer_list<int> kinds) {
     int mask = 0;
@@ -34,8 +43,6 @@ int Bits(std::initializer_list<int> kinds) {
         mask |= TokenBit(kind);
     return mask;
 }
-
-int NextOptionMask() { return Bits({TOK_SEMICOLON, TOK_PARAMETER}); }
 
 int SymbolValueMask() {
     return Bits({TOK_NAME, TOK_QUESTION, TOK_DASH, TOK_NUMBER, TOK_STAR, TOK_BANG, TOK_PERCENT, TOK_WHATEVER});
@@ -74,13 +81,6 @@ int TypeOfWord(const char *word) {
         if (std::strcmp(entry.word, word) == 0)
             return entry.type;
     return 0;
-}
-
-int TempSetSize() { return ntax > nchar ? ntax : nchar; }
-
-void ClearTempSet() {
-    for (int i = 0; i < TempSetSize(); i++)
-        tempSet[i] = 0;
 }
 
 // ---- Dimensions ----
@@ -141,7 +141,7 @@ int SetSymbol(const SymbolOption &option, const char *token) {
     }
     *option.symbol = token[0];
     PrintMessage(option.codedText, messageIndent, token);
-    expectedTokens = NextOptionMask();
+    expectedTokens = AFTER_VALUE;
     return 0;
 }
 
@@ -158,7 +158,7 @@ int SetInterleave(const char *token) {
         interleaved = 0;
         PrintMessage("%s   Data matrix is not interleaved\n", messageIndent);
     }
-    expectedTokens = NextOptionMask();
+    expectedTokens = AFTER_VALUE;
     return 0;
 }
 
@@ -168,8 +168,7 @@ int SetWholeDataType(int type, const char *word) {
     if (type == DATA_MIXED) {
         formatDataType = DATA_MIXED;
         mixedDataType = 1;
-        ClearTempSet();
-        ClearRangeState();
+        BeginSetList();
         // The list defines the default partition afresh.
         for (int c = 0; c < nchar; c++)
             partitionId[c] = 0;
@@ -185,7 +184,7 @@ int SetWholeDataType(int type, const char *word) {
     }
     newPartDivisions = 1;
     PrintMessage("%s   Data is %s\n", messageIndent, word);
-    expectedTokens = NextOptionMask();
+    expectedTokens = AFTER_VALUE;
     return 0;
 }
 
@@ -200,8 +199,7 @@ int StartMixedBlock(int type, const char *word) {
         return 1;
     }
     formatDataType = type;
-    ClearTempSet();
-    ClearRangeState();
+    BeginSetList();
     PrintMessage("%s      Data for partition %d is %s\n", messageIndent, newPartDivisions + 1, word);
     expectedTokens = TokenBit(TOK_COLON);
     return 0;
@@ -224,52 +222,15 @@ int ReadDataTypeWord(const char *token) {
     return SetWholeDataType(type, value);
 }
 
-int MalformedPartition() {
-    PrintMessage("%s   Improperly formatted partition\n", messageIndent);
-    return 1;
-}
+// A mixed list is a character list with ranges and steps, closed by "," or ")".
+const SetListRules mixedListRules = {MEMBERS_CHARACTERS, 1, 0, 0, 0, 0, 1, "%s   Improperly formatted partition\n"};
 
 int MixedListMask() { return Bits({TOK_NUMBER, TOK_DASH, TOK_BACKSLASH, TOK_COMMA, TOK_RPAREN}); }
 
-int ReadMixedNumber(const char *token) {
-    int n = 0;
-    if (std::strcmp(token, ".") == 0) {
-        n = nchar;
-    } else if (ParseWholeNumber(token, &n) != 0) {
-        PrintMessage("%s   Invalid character number \"%s\"\n", messageIndent, token);
-        return 1;
-    }
-    if (n < 1 || n > nchar) {
-        PrintMessage("%s   Character number %d is out of range (should be between %d and %d)\n", messageIndent, n,
-                     1, nchar);
-        return 1;
-    }
-    if (dashPending == 1) {
-        if (rangeFrom < 0 || rangeTo >= 0)
-            return MalformedPartition();
-        rangeTo = n - 1;
-        dashPending = 0;
-    } else if (stepPending == 1) {
-        if (rangeFrom < 0 || rangeTo < 0 || rangeFrom >= rangeTo || rangeStep >= 0 || n < 2)
-            return MalformedPartition();
-        rangeStep = n;
-        stepPending = 0;
-    } else {
-        if (rangeFrom >= 0 && MarkTempSetRange(rangeFrom, rangeTo, rangeStep, 0) == 1)
-            return 1;
-        rangeFrom = n - 1;
-        rangeTo = -1;
-        rangeStep = -1;
-    }
-    expectedTokens = MixedListMask();
-    return 0;
-}
-
 // "," or ")": the marked characters become the next division.
 int CloseMixedBlock(int kind) {
-    if (rangeFrom >= 0 && MarkTempSetRange(rangeFrom, rangeTo, rangeStep, 0) == 1)
+    if (MarkPendingItem(0) == 1)
         return 1;
-    ClearRangeState();
     int members = 0;
     for (int c = 0; c < nchar; c++) {
         if (tempSet[c] != 0 && partitionId[c] != 0) {
@@ -299,7 +260,7 @@ int CloseMixedBlock(int kind) {
     formatDataType = DATA_MIXED;
     if (newPartDivisions > 1)
         PrintMessage("%s   There are a total of %d default data divisions\n", messageIndent, newPartDivisions);
-    expectedTokens = NextOptionMask();
+    expectedTokens = AFTER_VALUE;
     return 0;
 }
 
@@ -320,18 +281,9 @@ int ReadDatatypeToken(const char *token) {
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
-    if (expectedTokens == TokenBit(TOK_NUMBER))
-        return ReadMixedNumber(token);
-    if (expectedTokens == TokenBit(TOK_DASH)) {
-        dashPending = 1;
-        expectedTokens = TokenBit(TOK_NUMBER);
-        return 0;
-    }
-    if (expectedTokens == TokenBit(TOK_BACKSLASH)) {
-        stepPending = 1;
-        expectedTokens = TokenBit(TOK_NUMBER);
-        return 0;
-    }
+    if (expectedTokens == TokenBit(TOK_NUMBER) || expectedTokens == TokenBit(TOK_DASH) ||
+        expectedTokens == TokenBit(TOK_BACKSLASH))
+        return ReadRangeToken(mixedListRules, 0, token, MixedListMask());
     if (expectedTokens == TokenBit(TOK_RPAREN))
         return CloseMixedBlock(TOK_RPAREN);
     return 1;
@@ -345,7 +297,7 @@ int FailMatrix() {
 }
 
 const char *CurrentTaxonName(char *buffer) {
-    if (taxaRead < 1 || CopyNthName(taxaNames, buffer, taxaRead) == 1)
+    if (reading.taxaRead < 1 || CopyNthName(taxaNames, buffer, reading.taxaRead) == 1)
         std::strcpy(buffer, "?");
     return buffer;
 }
@@ -373,19 +325,19 @@ void PrintTaxonLine(int number, const char *name) {
 }
 
 int ReadTaxonName(const char *token) {
-    if (inParenSet == 1 || inBraceSet == 1)
+    if (reading.inParenSet == 1 || reading.inBraceSet == 1)
         return RefuseOpenBracket();
-    if (negativePending == 1)
+    if (reading.negativePending == 1)
         return RefuseDanglingMinus();
-    if (taxaRead == ntax) {
+    if (reading.taxaRead == ntax) {
         if (interleaved == 0) {
             PrintMessage("%s   Too many taxa in matrix\n", messageIndent);
             return FailMatrix();
         }
-        taxaRead = 0;
-        firstMatrixBlock = 0;
+        reading.taxaRead = 0;
+        reading.firstMatrixBlock = 0;
     }
-    if (firstMatrixBlock == 1) {
+    if (reading.firstMatrixBlock == 1) {
         int position = 0;
         // Every lookup would reach only the first of two equal names.
         if (FindNameInList(token, taxaNames, &position) == 0) {
@@ -393,29 +345,29 @@ int ReadTaxonName(const char *token) {
             if (CopyNthName(taxaNames, earlier, position) == 1)
                 std::strcpy(earlier, "?");
             PrintMessage("%s   Taxon %s of row %d has the same name as taxon %s of row %d\n", messageIndent, token,
-                         taxaRead + 1, earlier, position);
+                         reading.taxaRead + 1, earlier, position);
             return FailMatrix();
         }
-        if (AddNameToList(token, taxaNames, &position) == 1 || position != taxaRead + 1) {
+        if (AddNameToList(token, taxaNames, &position) == 1 || position != reading.taxaRead + 1) {
             PrintMessage("%s   Problem adding taxon %s to list\n", messageIndent, token);
             return FailMatrix();
         }
-        PrintTaxonLine(taxaRead + 1, token);
+        PrintTaxonLine(reading.taxaRead + 1, token);
     } else {
         int position = 0;
         if (FindNameInList(token, taxaNames, &position) == 1) {
             PrintMessage("%s   Could not find taxon %s in list of taxa\n", messageIndent, token);
             return FailMatrix();
         }
-        if (position != taxaRead + 1) {
+        if (position != reading.taxaRead + 1) {
             PrintMessage("%s   Could not find taxon %s in correct position in list of taxa\n", messageIndent,
                          token);
             return FailMatrix();
         }
     }
     atLineStart = 0;
-    negativePending = 0;
-    taxaRead++;
+    reading.negativePending = 0;
+    reading.taxaRead++;
     return 0;
 }
 
@@ -445,15 +397,15 @@ int CopyFirstTaxonCell(int row, int column) {
 
 int ReadContinuousCell(int kind, const char *token, int row, int column) {
     if (kind == TOK_DASH) {
-        if (negativePending == 1)
+        if (reading.negativePending == 1)
             return RefuseDanglingMinus();
-        negativePending = 1;
+        reading.negativePending = 1;
         return 0;
     }
     // A longer number token is a value even when it begins with the match
     // symbol: with Matchchar "." the value .5 is not a copy.
     if (token[0] == matchChar && !(kind == TOK_NUMBER && token[1] != '\0')) {
-        if (negativePending == 1)
+        if (reading.negativePending == 1)
             return RefuseDanglingMinus();
         return CopyFirstTaxonCell(row, column);
     }
@@ -463,9 +415,9 @@ int ReadContinuousCell(int kind, const char *token, int row, int column) {
         return FailMatrix();
     }
     double scaled = value * CONTINUOUS_SCALE;
-    if (negativePending == 1)
+    if (reading.negativePending == 1)
         scaled = -scaled;
-    negativePending = 0;
+    reading.negativePending = 0;
     scaled = std::trunc(scaled);
     if (!(scaled >= INT_MIN && scaled <= INT_MAX)) {
         PrintMessage("%s   Continuous value %s is too large (at most %d in absolute value)\n", messageIndent, token,
@@ -490,22 +442,22 @@ void StoreCell(int row, int column, int code) {
 // One symbol of a discrete column.
 int ReadDiscreteSymbol(char symbol, int row, int column) {
     int type = charType[column];
-    int inSet = inParenSet == 1 || inBraceSet == 1;
+    int inSet = reading.inParenSet == 1 || reading.inBraceSet == 1;
     if (symbol == matchChar && !inSet)
         return CopyFirstTaxonCell(row, column);
-    if ((symbol == ')' && inParenSet == 1) || (symbol == '}' && inBraceSet == 1)) {
-        if (pendingStateSet == 0) {
+    if ((symbol == ')' && reading.inParenSet == 1) || (symbol == '}' && reading.inBraceSet == 1)) {
+        if (reading.pendingStateSet == 0) {
             char name[NAME_COPY_SIZE];
             PrintMessage("%s   A set of states of taxon %s holds no state\n", messageIndent, CurrentTaxonName(name));
             return FailMatrix();
         }
-        StoreCell(row, column, pendingStateSet);
-        pendingStateSet = 0;
-        inParenSet = 0;
-        inBraceSet = 0;
+        StoreCell(row, column, reading.pendingStateSet);
+        reading.pendingStateSet = 0;
+        reading.inParenSet = 0;
+        reading.inBraceSet = 0;
         return 0;
     }
-    if ((symbol == '(' && inParenSet == 1) || (symbol == '{' && inBraceSet == 1)) {
+    if ((symbol == '(' && reading.inParenSet == 1) || (symbol == '{' && reading.inBraceSet == 1)) {
         PrintMessage("%s   Found an inappropriate \"(\"\n", messageIndent);
         return FailMatrix();
     }
@@ -516,17 +468,17 @@ int ReadDiscreteSymbol(char symbol, int row, int column) {
         // A set of states cannot hold missing data or a gap.
         if (code == MISSING_CODE || code == GAP_CODE)
             return FailMatrix();
-        pendingStateSet |= code;
+        reading.pendingStateSet |= code;
         return 0;
     }
     if (symbol == '{' || symbol == '(') {
         if (symbol == '{') {
-            inBraceSet = 1;
-            polymorphismSeen = 1;
+            reading.inBraceSet = 1;
+            reading.polymorphismSeen = 1;
         } else {
-            inParenSet = 1;
+            reading.inParenSet = 1;
         }
-        pendingStateSet = 0;
+        reading.pendingStateSet = 0;
         return 0;
     }
     int code = 0;
@@ -537,7 +489,7 @@ int ReadDiscreteSymbol(char symbol, int row, int column) {
 }
 
 int ReadCells(int kind, const char *token) {
-    int row = taxaRead - 1;
+    int row = reading.taxaRead - 1;
     if (row < 0) {
         PrintMessage("%s   Expecting a taxon name at the start of a row\n", messageIndent);
         return FailMatrix();
@@ -546,7 +498,7 @@ int ReadCells(int kind, const char *token) {
         return RefuseFullRow();
     if (charType[charCount[row]] == DATA_CONTINUOUS)
         return ReadContinuousCell(kind, token, row, charCount[row]);
-    if (negativePending == 1)
+    if (reading.negativePending == 1)
         return RefuseDanglingMinus();
     for (const char *p = token; *p != '\0'; p++) {
         if (charCount[row] >= nchar)
@@ -577,13 +529,8 @@ int CheckMatrixReady() {
 
 void StartMatrixReading() {
     atLineStart = 1;
-    firstMatrixBlock = 1;
-    taxaRead = 0;
-    negativePending = 0;
-    inParenSet = 0;
-    inBraceSet = 0;
-    pendingStateSet = 0;
-    bareArgsStart = 0;
+    reading.firstMatrixBlock = 1;
+    reading.begun = 1;
 }
 
 int TokenKindOfMask() {
@@ -607,7 +554,7 @@ int DoDimensionsParm(const char *parmName, const char *token) {
     if (expectedTokens == TokenBit(TOK_NUMBER)) {
         if (ReadDimension(parmName, token) == 1)
             return 1;
-        expectedTokens = NextOptionMask();
+        expectedTokens = AFTER_VALUE;
         return 0;
     }
     return 1;
@@ -707,7 +654,7 @@ int DoMatrixParm(const char *, const char *token) {
     expectedTokens = MatrixReaderMask();
     if (CheckMatrixReady() == 1)
         return 1;
-    if (bareArgsStart == 1)
+    if (reading.begun == 0)
         StartMatrixReading();
     if ((MatrixMask() & TokenBit(kind)) == 0) {
         char text[DESCRIBE_EXPECTED_SIZE];
@@ -715,7 +662,7 @@ int DoMatrixParm(const char *, const char *token) {
         PrintMessage("%s   Expecting %s\n", messageIndent, text);
         return FailMatrix();
     }
-    if (interleaved == 0 && atLineStart == 1 && taxaRead > 0 && charCount[taxaRead - 1] < nchar)
+    if (interleaved == 0 && atLineStart == 1 && reading.taxaRead > 0 && charCount[reading.taxaRead - 1] < nchar)
         atLineStart = 0;
     if (atLineStart == 1)
         return ReadTaxonName(token);
@@ -725,15 +672,15 @@ int DoMatrixParm(const char *, const char *token) {
 int DoMatrix() {
     if (CheckMatrixReady() == 1)
         return 1;
-    if (bareArgsStart == 1)
+    if (reading.begun == 0)
         StartMatrixReading();
-    if (inParenSet == 1 || inBraceSet == 1)
+    if (reading.inParenSet == 1 || reading.inBraceSet == 1)
         return RefuseOpenBracket();
-    if (negativePending == 1)
+    if (reading.negativePending == 1)
         return RefuseDanglingMinus();
-    if (taxaRead != ntax) {
+    if (reading.taxaRead != ntax) {
         PrintMessage("%s   Problem with number of taxa read in (%d taxa read in, while expecting %d)\n",
-                     messageIndent, taxaRead, ntax);
+                     messageIndent, reading.taxaRead, ntax);
         return FailMatrix();
     }
     for (int t = 0; t < ntax; t++) {
@@ -754,7 +701,7 @@ int DoMatrix() {
     if (matrixReadHook != nullptr)
         matrixReadHook();
     PrintMessage("%s   Successfully read matrix\n", messageIndent);
-    if (polymorphismSeen == 1)
+    if (reading.polymorphismSeen == 1)
         PrintMessage("%s   Matrix  contains polymorphisms, interpreted as ambiguity\n", messageIndent);
     matrixDefined = 1;
     return 0;

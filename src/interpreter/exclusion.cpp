@@ -2,13 +2,21 @@
 
 #include "interpreter/char_sets.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
+#include "interpreter/parser_state.h"
 #include "interpreter/tokenizer.h"
 
-int ctypeOrdering = 0;
-
 namespace {
+
+// The Exclude, Include, Delete, Restore or Ctype command being read.
+struct FlagListReading {
+    int listBegun = 0;     // the list began in this command: tempSet is shared scratch
+    int ctypeOrdering = 0; // 0 unordered, 1 ordered, 2 Dollo, 3 irreversible
+    int ctypeListOpen = 0; // the ordering of this Ctype was accepted
+};
+HalfRead<FlagListReading> reading;
 
 // One of the four commands that set or clear a flag per member.
 struct FlagCommand {
@@ -50,20 +58,17 @@ const FlagCommand restoreCommand = {
     0};
 
 int ReadFlagToken(const FlagCommand &command, const char *token) {
-    if (matrixDefined == 0) {
-        PrintMessage(command.noMatrixText, messageIndent);
+    if (RefuseWithoutMatrix(command.noMatrixText) == 1)
         return 1;
-    }
-    if (firstValueSeen == 0) {
-        firstValueSeen = 1;
+    if (reading.listBegun == 0) {
+        reading.listBegun = 1;
         BeginSetList();
     }
     return ReadSetListItem(command.rules, 0, token);
 }
 
 int ApplyFlags(const FlagCommand &command) {
-    // The list must have begun in this command: tempSet is shared scratch.
-    if (matrixDefined == 0 || firstValueSeen == 0)
+    if (matrixDefined == 0 || reading.listBegun == 0)
         return 1;
     PrintMessage(command.startText, messageIndent);
     if (MarkPendingItem(0) == 1)
@@ -97,8 +102,6 @@ int FindOrdering(const char *token) {
             return ordering.value;
     return -1;
 }
-
-int ctypeListOpen = 0; // 1 once the ordering of this Ctype was accepted
 
 int ReadCtypeName(const char *token) {
     if (FindOrdering(token) >= 0) {
@@ -148,20 +151,18 @@ int DoDelete() { return ApplyFlags(deleteCommand); }
 int DoRestore() { return ApplyFlags(restoreCommand); }
 
 int DoCtypeParm(const char *, const char *token) {
-    if (matrixDefined == 0) {
-        PrintMessage("%s   A matrix must be specified before typesets can be defined\n", messageIndent);
+    if (RefuseWithoutMatrix("%s   A matrix must be specified before typesets can be defined\n") == 1)
         return 1;
-    }
     if (expectedTokens == TokenBit(TOK_PARAMETER)) {
-        ctypeListOpen = 0;
+        reading.ctypeListOpen = 0;
         int ordering = FindOrdering(token);
         if (ordering < 0) {
             PrintMessage("%s   Do not understand delimiter \"%s\"\n", messageIndent, token);
             return 1;
         }
-        ctypeOrdering = ordering;
+        reading.ctypeOrdering = ordering;
         BeginSetList();
-        ctypeListOpen = 1;
+        reading.ctypeListOpen = 1;
         PrintMessage("%s   Setting characters to %s\n", messageIndent, token);
         expectedTokens = TokenBit(TOK_COLON);
         return 0;
@@ -176,9 +177,9 @@ int DoCtypeParm(const char *, const char *token) {
 }
 
 int DoCtype() {
-    if (matrixDefined == 0 || ctypeListOpen == 0)
+    if (matrixDefined == 0 || reading.ctypeListOpen == 0)
         return 1;
-    ctypeListOpen = 0;
+    reading.ctypeListOpen = 0;
     if (MarkPendingItem(0) == 1)
         return 1;
     int warned[DATA_CONTINUOUS + 1] = {0};
@@ -187,13 +188,13 @@ int DoCtype() {
         if (tempSet[c] == 0)
             continue;
         const FixedOrder *fixed = FixedOrderOf(charType[c]);
-        if (ctypeOrdering != 0 && fixed != nullptr) {
+        if (reading.ctypeOrdering != 0 && fixed != nullptr) {
             if (warned[fixed->type] == 0)
                 PrintMessage(fixed->text, messageIndent);
             warned[fixed->type] = 1;
             continue;
         }
-        ctype[c] = ctypeOrdering;
+        ctype[c] = reading.ctypeOrdering;
         applied++;
     }
     if (applied > 0)

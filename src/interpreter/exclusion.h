@@ -2,10 +2,6 @@
 // the ordering of standard characters.
 #pragma once
 
-// Ordering of the Ctype command being read: 0 unordered, 1 ordered,
-// 2 Dollo, 3 irreversible.
-extern int ctypeOrdering;
-
 int DoExclude();
 int DoExcludeParm(const char *parmName, const char *token);
 int DoInclude();

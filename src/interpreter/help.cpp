@@ -9,6 +9,7 @@
 #include "interpreter/help_pages.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/output.h"
+#include "interpreter/parser_state.h"
 #include "interpreter/set_report.h"
 #include "interpreter/startup.h"
 #include "interpreter/text_field.h"
@@ -22,6 +23,12 @@
 char manualPath[MANUAL_PATH_SIZE] = "";
 
 namespace {
+
+// The Help command being read.
+struct HelpReading {
+    int pageShown = 0; // a command's page was printed, so no summary follows
+};
+HalfRead<HelpReading> helpReading;
 
 // ---- Lines of a page ----
 
@@ -377,7 +384,6 @@ ReferenceResult PrintReference() {
     for (int i = 0; i < 3; i++)
         PrintEmptyLine();
     PrintBox("1. Command summary");
-    firstValueSeen = 0;
     if (PrintCommandSummary() != 0)
         return REFERENCE_NO_SUMMARY;
     PrintEmptyLine();
@@ -438,9 +444,8 @@ int PrintCommandHelp(const char *name) {
 }
 
 int DoHelp() {
-    if (firstValueSeen == 0)
+    if (helpReading.pageShown == 0)
         PrintCommandSummary();
-    firstValueSeen = 0;
     return 0;
 }
 
@@ -450,12 +455,10 @@ int DoHelpParm(const char *, const char *token) {
     // The lookup rule is the parser's own, but the command being parsed
     // stays Help.
     const CommandDef *parsedCommand = curCommand;
-    int parsedNewCommand = newCommand;
     int count = 0;
     int notFound = LookUpCommand(token, &count);
     const CommandDef *found = curCommand;
     curCommand = parsedCommand;
-    newCommand = parsedNewCommand;
     if (notFound != 0) {
         if (count == 0)
             PrintMessage("%s   Could not find command \"%s\"\n", messageIndent, token);
@@ -466,7 +469,7 @@ int DoHelpParm(const char *, const char *token) {
     if (PrintCommandHelp(found->name) == 1)
         PrintMessage("%s   Problem getting help for command \"%s\"\n", messageIndent, found->name);
     expectedTokens = TokenBit(TOK_SEMICOLON);
-    firstValueSeen = 1;
+    helpReading.pageShown = 1;
     return 0;
 }
 

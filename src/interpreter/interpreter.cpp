@@ -5,18 +5,8 @@
 #include "interpreter/input_chars.h"
 #include "interpreter/output.h"
 #include "interpreter/parser_hooks.h"
+#include "interpreter/parser_state.h"
 #include "interpreter/tokenizer.h"
-
-const CommandDef *curCommand = nullptr;
-ParmDef *curParam = nullptr;
-int newCommand = 0;
-int bareArgsStart = 0;
-int firstValueSeen = 0;
-int commentOpen = 0;
-int foreignBlockOpen = 0;
-int dataBlockOpen = 0;
-int ownBlockOpen = 0;
-int treesBlockOpen = 0;
 
 namespace {
 
@@ -86,12 +76,10 @@ int GrammarStep(int kind) {
                 PrintMessage("%s   Ambiguous command \"%s\"\n", messageIndent, curToken);
             return 1;
         }
+        BeginCommand();
         expectedTokens = curCommand->expect;
-        if (curCommand->bareArgs == 1) {
-            bareArgsStart = 1;
-            firstValueSeen = 0;
+        if (curCommand->bareArgs == 1)
             curParam = &registeredParms[curCommand->parmIndex[0]];
-        }
         return 0;
     }
 
@@ -171,7 +159,6 @@ int LookUpCommand(const char *token, int *count) {
                 break;
         }
     }
-    newCommand = *count == 1 ? 1 : 0;
     return *count == 1 ? 0 : 1;
 }
 

@@ -3,16 +3,14 @@
 #pragma once
 #include "interpreter/command_defs.h"
 
-extern const CommandDef *curCommand; // stays set after its ";"
-extern ParmDef *curParam;             // receives the value tokens
-extern int newCommand;
-extern int bareArgsStart;
-extern int firstValueSeen;
-extern int commentOpen;
-extern int foreignBlockOpen;
-extern int dataBlockOpen;
-extern int ownBlockOpen;
-extern int treesBlockOpen; // 1 while Sumt or Comparetree feeds a trees block
+// Fields of parserState (parser_state.h) under the names the handlers use.
+extern const CommandDef *&curCommand;
+extern ParmDef *&curParam;
+extern int &commentOpen;
+extern int &foreignBlockOpen;
+extern int &dataBlockOpen;
+extern int &ownBlockOpen;
+extern int &treesBlockOpen;
 
 constexpr int MATCHED_VALUE_SIZE = 100;
 

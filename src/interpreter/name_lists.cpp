@@ -6,12 +6,7 @@
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
 
-int rangeFrom = -1;
-int rangeTo = -1;
-int rangeStep = -1;
-int dashPending = 0;
-int stepPending = 0;
-char pendingSetName[PENDING_SET_NAME_SIZE] = "";
+HalfRead<SetListReading> setList;
 
 namespace {
 
@@ -142,9 +137,9 @@ int MarkTempSetRange(int from, int to, int step, int id) {
 }
 
 void ClearRangeState() {
-    rangeFrom = -1;
-    rangeTo = -1;
-    rangeStep = -1;
-    dashPending = 0;
-    stepPending = 0;
+    setList.rangeFrom = -1;
+    setList.rangeTo = -1;
+    setList.rangeStep = -1;
+    setList.dashPending = 0;
+    setList.stepPending = 0;
 }

@@ -1,6 +1,7 @@
 // Name lists (blank-filled texts of names each closed by '|', ending in one
 // NUL) and the state of the set grammar shared by every set command.
 #pragma once
+#include "interpreter/parser_state.h"
 
 // Longest name a list takes; longer ones are refused when added, so every
 // entry can be found and copied into a NAME_COPY_SIZE destination.
@@ -8,13 +9,16 @@ constexpr int MAX_LIST_NAME_LENGTH = 97;
 constexpr int NAME_COPY_SIZE = 100;
 constexpr int PENDING_SET_NAME_SIZE = 100;
 
-// Set-grammar state: a command resets it when its list begins.
-extern int rangeFrom;   // 0-based first member of the pending item, -1 none
-extern int rangeTo;     // 0-based last member, -1 none
-extern int rangeStep;   // step of the pending range, -1 none
-extern int dashPending; // a "-" was read
-extern int stepPending; // a backslash was read
-extern char pendingSetName[PENDING_SET_NAME_SIZE];
+// The set list being read, shared by every set command.
+struct SetListReading {
+    int rangeFrom = -1;   // 0-based first member of the pending item, -1 none
+    int rangeTo = -1;     // 0-based last member, -1 none
+    int rangeStep = -1;   // step of the pending range, -1 none
+    int dashPending = 0;  // a "-" was read
+    int stepPending = 0;  // a backslash was read
+    char pendingSetName[PENDING_SET_NAME_SIZE] = "";
+};
+extern HalfRead<SetListReading> setList;
 
 // Appends name to the list; *count becomes its 1-based position. Returns 0,
 // or 1 with a message when the name is too long or the list too full.

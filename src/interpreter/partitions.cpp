@@ -8,15 +8,12 @@
 #include "interpreter/char_sets.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/matrix_storage.h"
+#include "interpreter/matrix_needed.h"
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
+#include "interpreter/parser_state.h"
 #include "interpreter/tokenizer.h"
 #include "interpreter/number_tokens.h"
-
-int newPartDivision = 0;
-int pairCounter = 1;
-int pairFirstPending = 1;
-int pairFirstMember = 0;
 
 namespace {
 
@@ -24,7 +21,17 @@ const SetListRules partitionRules = {MEMBERS_CHARACTERS, 1, 0, 0, 0, 1, 1, "%s  
 
 // Where a Partition command stands; the division lists follow the ":".
 enum PartitionStep { PART_NONE, PART_NAME_READ, PART_COUNT_EXPECTED, PART_COUNT_READ, PART_LISTS };
-PartitionStep partitionStep = PART_NONE;
+
+// The Partition or Pairs command being read.
+struct PartitionReading {
+    PartitionStep partitionStep = PART_NONE;
+    int newPartDivision = 0;  // 0-based division whose list is being read
+    int pairsBegun = 0;       // the first token of this Pairs was read
+    int pairCounter = 1;      // number of the pair being read
+    int pairFirstPending = 1; // 1: the next number is a pair's first member
+    int pairFirstMember = 0;  // first member read, printed with the second
+};
+HalfRead<PartitionReading> reading;
 
 int PartitionCount(const char *token) {
     int n = 0;
@@ -35,19 +42,19 @@ int PartitionCount(const char *token) {
         return 1;
     }
     newPartDivisions = n;
-    partitionStep = PART_COUNT_READ;
+    reading.partitionStep = PART_COUNT_READ;
     expectedTokens = TokenBit(TOK_COLON);
     return 0;
 }
 
 int NextDivision() {
-    if (MarkPendingItem(newPartDivision) == 1)
+    if (MarkPendingItem(reading.newPartDivision) == 1)
         return 1;
-    if (newPartDivision + 1 >= newPartDivisions) {
+    if (reading.newPartDivision + 1 >= newPartDivisions) {
         PrintMessage("%s   Too many partitions of the data (expecting %d)\n", messageIndent, newPartDivisions);
         return 1;
     }
-    newPartDivision++;
+    reading.newPartDivision++;
     expectedTokens = TokenBit(TOK_NAME) | TokenBit(TOK_NUMBER);
     return 0;
 }
@@ -124,8 +131,8 @@ int RefusePairing() {
 // A pair's line is printed whole with its second member, so that no other
 // message, the parser's included, lands at the end of half a line.
 void EndPairLine() {
-    if (pairFirstPending == 0)
-        PrintMessage("%s      %4d --  %5d  ", messageIndent, pairCounter, pairFirstMember);
+    if (reading.pairFirstPending == 0)
+        PrintMessage("%s      %4d --  %5d  ", messageIndent, reading.pairCounter, reading.pairFirstMember);
     PrintMessage("\n");
 }
 
@@ -163,14 +170,14 @@ int ReadPairMember(const char *token) {
         }
         return RefusePairing();
     }
-    tempSet[n - 1] = pairCounter;
-    if (pairFirstPending == 1) {
-        pairFirstMember = n;
-        pairFirstPending = 0;
+    tempSet[n - 1] = reading.pairCounter;
+    if (reading.pairFirstPending == 1) {
+        reading.pairFirstMember = n;
+        reading.pairFirstPending = 0;
         expectedTokens = TokenBit(TOK_COLON);
     } else {
-        PrintMessage("%s      %4d --  %5d  %5d\n", messageIndent, pairCounter, pairFirstMember, n);
-        pairFirstPending = 1;
+        PrintMessage("%s      %4d --  %5d  %5d\n", messageIndent, reading.pairCounter, reading.pairFirstMember, n);
+        reading.pairFirstPending = 1;
         expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_SEMICOLON);
     }
     return 0;
@@ -191,52 +198,50 @@ int CountDivisions(int p) {
 }
 
 int DoPartitionParm(const char *, const char *token) {
-    if (matrixDefined == 0) {
-        PrintMessage("%s   A matrix must be specified before partitions can be defined\n", messageIndent);
+    if (RefuseWithoutMatrix("%s   A matrix must be specified before partitions can be defined\n") == 1)
         return 1;
-    }
     if (expectedTokens == TokenBit(TOK_PARAMETER)) {
-        partitionStep = PART_NONE;
+        reading.partitionStep = PART_NONE;
         if (CheckNewSetName(token, partitionNames, numPartitions, "Partition", "partitions") == 1)
             return 1;
-        std::strcpy(pendingSetName, token);
+        std::strcpy(setList.pendingSetName, token);
         BeginSetList();
-        newPartDivision = 0;
+        reading.newPartDivision = 0;
         newPartDivisions = 0;
-        partitionStep = PART_NAME_READ;
+        reading.partitionStep = PART_NAME_READ;
         PrintMessage("%s   Defining partition called %s\n", messageIndent, token);
         expectedTokens = TokenBit(TOK_EQUALS);
         return 0;
     }
     if (expectedTokens == TokenBit(TOK_EQUALS)) {
-        partitionStep = PART_COUNT_EXPECTED;
+        reading.partitionStep = PART_COUNT_EXPECTED;
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
-    if (partitionStep == PART_COUNT_EXPECTED)
+    if (reading.partitionStep == PART_COUNT_EXPECTED)
         return PartitionCount(token);
     if (expectedTokens == TokenBit(TOK_COLON)) {
-        partitionStep = PART_LISTS;
+        reading.partitionStep = PART_LISTS;
         expectedTokens = TokenBit(TOK_NAME) | TokenBit(TOK_NUMBER);
         return 0;
     }
-    if (partitionStep != PART_LISTS)
+    if (reading.partitionStep != PART_LISTS)
         return 1;
     if (expectedTokens == TokenBit(TOK_COMMA))
         return NextDivision();
-    return ReadSetListItem(partitionRules, newPartDivision, token);
+    return ReadSetListItem(partitionRules, reading.newPartDivision, token);
 }
 
 int DoPartition() {
-    if (matrixDefined == 0 || partitionStep != PART_LISTS)
+    if (matrixDefined == 0 || reading.partitionStep != PART_LISTS)
         return 1;
-    partitionStep = PART_NONE;
-    if (MarkPendingItem(newPartDivision) == 1)
+    reading.partitionStep = PART_NONE;
+    if (MarkPendingItem(reading.newPartDivision) == 1)
         return 1;
     // A missing list explains the characters it leaves out, so it is named first.
-    if (newPartDivision + 1 != newPartDivisions) {
+    if (reading.newPartDivision + 1 != newPartDivisions) {
         PrintMessage("%s   Did not find correct number of partitions (expecting %d, found %d)\n", messageIndent,
-                     newPartDivisions, newPartDivision + 1);
+                     newPartDivisions, reading.newPartDivision + 1);
         return 1;
     }
     for (int c = 0; c < nchar; c++) {
@@ -246,12 +251,12 @@ int DoPartition() {
         }
     }
     int position = 0;
-    if (AddNameToList(pendingSetName, partitionNames, &position) == 1) {
-        PrintMessage("%s   Problem adding charset %s to list\n", messageIndent, pendingSetName);
+    if (AddNameToList(setList.pendingSetName, partitionNames, &position) == 1) {
+        PrintMessage("%s   Problem adding charset %s to list\n", messageIndent, setList.pendingSetName);
         return 1;
     }
     if (position != numPartitions + 1) {
-        PrintMessage("%s   Problem adding charset %s to list\n", messageIndent, pendingSetName);
+        PrintMessage("%s   Problem adding charset %s to list\n", messageIndent, setList.pendingSetName);
         RemoveLastName(partitionNames);
         return 1;
     }
@@ -273,10 +278,8 @@ int DoPartition() {
 }
 
 int DoDatabreaksParm(const char *, const char *token) {
-    if (matrixDefined == 0) {
-        PrintMessage("%s   A matrix must be specified before you can define breaks in the data\n", messageIndent);
+    if (RefuseWithoutMatrix("%s   A matrix must be specified before you can define breaks in the data\n") == 1)
         return 1;
-    }
     int n = 0;
     if (ParseWholeNumber(token, &n) != 0) {
         ClearInts(bigBreakAfter);
@@ -321,12 +324,10 @@ int DoDatabreaks() {
 }
 
 int DoPairsParm(const char *, const char *token) {
-    if (matrixDefined == 0) {
-        PrintMessage("%s   A matrix must be specified before you can define pairs of characters\n", messageIndent);
+    if (RefuseWithoutMatrix("%s   A matrix must be specified before you can define pairs of characters\n") == 1)
         return 1;
-    }
-    if (firstValueSeen == 0) {
-        firstValueSeen = 1;
+    if (reading.pairsBegun == 0) {
+        reading.pairsBegun = 1;
         if (pairsDefined == 1) {
             PrintMessage("%s   Character pairs have been previously defined \n", messageIndent);
             PrintMessage("%s   Now overwriting old pairings\n", messageIndent);
@@ -336,9 +337,9 @@ int DoPairsParm(const char *, const char *token) {
         ClearInts(pairsId);
         ClearInts(tempSet);
         pairsDefined = 0;
-        pairCounter = 1;
-        pairFirstPending = 1;
-        pairFirstMember = 0;
+        reading.pairCounter = 1;
+        reading.pairFirstPending = 1;
+        reading.pairFirstMember = 0;
         PrintMessage("%s   Defining character pairings:\n\n", messageIndent);
         PrintMessage("%s      Pair --  First Second \n", messageIndent);
     }
@@ -349,7 +350,7 @@ int DoPairsParm(const char *, const char *token) {
         return 0;
     }
     if (expectedTokens == TokenBit(TOK_COMMA)) {
-        pairCounter++;
+        reading.pairCounter++;
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }

@@ -23,9 +23,6 @@ void ResetDataFlags() {
     ntaxGiven = 0;
     ncharGiven = 0;
     matrixDefined = 0;
-    polymorphismSeen = 0;
-    inParenSet = 0;
-    inBraceSet = 0;
     pairsDefined = 0;
     numPartitions = 0;
     curPartition = 1;

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "interpreter/char_sets.h"
+#include "interpreter/grammar.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
@@ -22,8 +24,6 @@ void ResetReportSettings() {
 }
 
 namespace {
-
-constexpr int AFTER_VALUE = (1 << TOK_SEMICOLON) | (1 << TOK_PARAMETER);
 
 int SetYesNoFlag(const char *parmName, const char *token) {
     int autoclose = std::strcmp(parmName, "Autoclose") == 0;
@@ -120,10 +120,8 @@ int DoSetParm(const char *parmName, const char *token) {
         return 0;
     }
     int partition = std::strcmp(parmName, "Partition") == 0;
-    if (partition && matrixDefined == 0) {
-        PrintMessage("%s   A character matrix must be defined first\n", messageIndent);
+    if (partition && RefuseWithoutMatrix() == 1)
         return 1;
-    }
     if (expectedTokens == TokenBit(TOK_EQUALS)) {
         expectedTokens = partition ? TokenBit(TOK_NAME) | TokenBit(TOK_NUMBER) : TokenBit(TOK_NAME);
         return 0;

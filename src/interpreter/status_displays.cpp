@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "interpreter/console.h"
+#include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
@@ -19,13 +20,6 @@ namespace {
 constexpr double INFINITE_WEIGHT = 900000.0;
 // A data break is drawn under the character it follows.
 const char *const breakLine = "     - - - - - - - - - - - - - - - - - - - -  \n";
-
-int RefuseWithoutMatrix() {
-    if (matrixDefined == 1)
-        return 0;
-    PrintMessage("%s   A character matrix must be defined first\n", messageIndent);
-    return 1;
-}
 
 void AppendFormat(std::string &line, const char *format, int value) {
     char text[32];

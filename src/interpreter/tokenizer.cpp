@@ -3,10 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-const char *scanPos = nullptr;
-char curToken[CUR_TOKEN_SIZE];
-int expectedTokens = 0;
-
 namespace {
 
 const char whateverChars[] = "&~+^$@|`><";

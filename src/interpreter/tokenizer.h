@@ -35,9 +35,11 @@ enum TokenKind {
 constexpr int CUR_TOKEN_SIZE = 20000;
 constexpr int DESCRIBE_EXPECTED_SIZE = 159; // longest mask text plus terminator
 
-extern const char *scanPos;            // read position in the text being interpreted
-extern char curToken[CUR_TOKEN_SIZE];  // text of the current token
-extern int expectedTokens;             // kinds accepted next
+// Fields of parserState (parser_state.h): the read position in the text
+// being interpreted, the current token and the kinds accepted next.
+extern const char *&scanPos;
+extern char (&curToken)[CUR_TOKEN_SIZE];
+extern int &expectedTokens;
 
 void ReadNextToken(int *kind);
 int TokenBit(int kind);

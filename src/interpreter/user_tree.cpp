@@ -3,19 +3,26 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
+#include "interpreter/parser_state.h"
 #include "interpreter/tokenizer.h"
 #include "interpreter/number_tokens.h"
 
 int userTreeHasBrlens = 0;
-NodeRec *curUserNode = nullptr;
-int userNodeCount = 0;
-int userTreeFirstParen = 0;
-int brlenPending = 0;
 
 namespace {
+
+// The Usertree command being read.
+struct UserTreeReading {
+    NodeRec *curUserNode = nullptr; // the node the next child is attached to
+    int userNodeCount = 0;          // records taken after the first one
+    int firstParen = 0;             // 1: the next "(" is the outermost one
+    int brlenPending = 0;           // 1: a ":" was read
+};
+HalfRead<UserTreeReading> reading;
 
 constexpr int DRAW_WIDTH = 59; // columns of a drawn line before the label
 constexpr int MAX_WHOLE_SCALE_DEPTH = 60; // deepest tree drawn with whole columns per level
@@ -37,13 +44,13 @@ NodeRec **AllocNodeList(const char *message) {
 
 // The Newick reader ---------------------------------------------------------
 
-// Takes the next record and hangs it on curUserNode as a child or, at the
+// Takes the next record and hangs it on the current node as a child or, at the
 // bottom of the tree, as the new bottom node stored reversed.
 int AttachNewNode(NodeRec **added, const char *notBifurcating) {
-    if (userNodeCount + 1 >= 2 * ntax)
+    if (reading.userNodeCount + 1 >= 2 * ntax)
         return Fail("%s   Too many nodes on user tree\n");
-    NodeRec *cur = curUserNode;
-    NodeRec *node = &userNodes[userNodeCount + 1];
+    NodeRec *cur = reading.curUserNode;
+    NodeRec *node = &userNodes[reading.userNodeCount + 1];
     if (cur->left == nullptr) {
         cur->left = node;
         node->ancestor = cur;
@@ -58,7 +65,7 @@ int AttachNewNode(NodeRec **added, const char *notBifurcating) {
     } else {
         return Fail(notBifurcating);
     }
-    userNodeCount++;
+    reading.userNodeCount++;
     *added = node;
     return 0;
 }
@@ -73,7 +80,7 @@ int AttachTip(int taxon) {
     std::strcpy(tip->name, name);
     tip->number = taxon;
     tempSet[taxon] = 1;
-    curUserNode = tip;
+    reading.curUserNode = tip;
     expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_COLON) | TokenBit(TOK_RPAREN);
     return 0;
 }
@@ -120,7 +127,7 @@ int ReadBranchLength(const char *token) {
         PrintMessage("%s   Invalid branch length \"%s\"\n", messageIndent, token);
         return 1;
     }
-    NodeRec *node = curUserNode;
+    NodeRec *node = reading.curUserNode;
     // A node stored reversed has its own branch on the child below it.
     if (node->mark == 1) {
         if (node->left == nullptr)
@@ -130,16 +137,16 @@ int ReadBranchLength(const char *token) {
     node->brlen = length;
     userTreeHasBrlens = 1;
     // Cleared at once, so the next number names a taxon again.
-    brlenPending = 0;
+    reading.brlenPending = 0;
     expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_RPAREN);
     return 0;
 }
 
 int MoveDown(int afterParen) {
-    NodeRec *node = curUserNode->mark == 1 ? curUserNode->left : curUserNode->ancestor;
+    NodeRec *node = reading.curUserNode->mark == 1 ? reading.curUserNode->left : reading.curUserNode->ancestor;
     if (node == nullptr)
         return Fail("%s   Cannot go down\n");
-    curUserNode = node;
+    reading.curUserNode = node;
     if (afterParen)
         expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_COLON) | TokenBit(TOK_RPAREN) | TokenBit(TOK_SEMICOLON);
     else
@@ -152,11 +159,11 @@ void StartUserTree() {
         ClearNodeRec(&userNodes[i], i);
     hasUserTree = 0;
     userTreeRoot = nullptr;
-    curUserNode = &userNodes[0];
-    userNodeCount = 0;
-    userTreeFirstParen = 1;
+    reading.curUserNode = &userNodes[0];
+    reading.userNodeCount = 0;
+    reading.firstParen = 1;
     userTreeHasBrlens = 0;
-    brlenPending = 0;
+    reading.brlenPending = 0;
     for (int i = 0; i < ntax; i++)
         tempSet[i] = 0;
     expectedTokens = TokenBit(TOK_LPAREN);
@@ -178,7 +185,7 @@ int CheckUserTreeShape(const NodeRec *bottom, int rooted) {
     const int bottomIsTip = bottom->name[0] != '\0';
     if (rooted ? (bottom->left == nullptr || bottom->right == nullptr) : (!bottomIsTip || bottom->right != nullptr))
         return Fail("%s   The user tree has a node with a single descendant\n");
-    for (int i = 0; i <= userNodeCount; i++) {
+    for (int i = 0; i <= reading.userNodeCount; i++) {
         const NodeRec *node = &userNodes[i];
         if (node == bottom)
             continue;
@@ -320,8 +327,8 @@ void PutColumn(char *line, int column, char c) {
 } // namespace
 
 int DoUsertreeParm(const char *, const char *token) {
-    if (matrixDefined == 0)
-        return Fail("%s   A matrix must be specified before a user tree can be defined\n");
+    if (RefuseWithoutMatrix("%s   A matrix must be specified before a user tree can be defined\n") == 1)
+        return 1;
     if (expectedTokens == TokenBit(TOK_EQUALS)) {
         if (ntax < 3)
             return Fail("%s   A user tree needs at least three taxa\n");
@@ -329,14 +336,14 @@ int DoUsertreeParm(const char *, const char *token) {
         return 0;
     }
     if (expectedTokens == TokenBit(TOK_LPAREN)) {
-        if (userTreeFirstParen == 1) {
-            userTreeFirstParen = 0;
-            userTreeRoot = curUserNode = &userNodes[0];
+        if (reading.firstParen == 1) {
+            reading.firstParen = 0;
+            userTreeRoot = reading.curUserNode = &userNodes[0];
         } else {
             NodeRec *node = nullptr;
             if (AttachNewNode(&node, "\n   ERROR: Tree is not bifurcating\n") == 1)
                 return 1;
-            curUserNode = node;
+            reading.curUserNode = node;
         }
         expectedTokens = TokenBit(TOK_NAME) | TokenBit(TOK_NUMBER) | TokenBit(TOK_LPAREN);
         return 0;
@@ -344,9 +351,9 @@ int DoUsertreeParm(const char *, const char *token) {
     if (expectedTokens == TokenBit(TOK_NAME))
         return ReadTaxonName(token);
     if (expectedTokens == TokenBit(TOK_NUMBER))
-        return brlenPending == 1 ? ReadBranchLength(token) : ReadTaxonNumber(token);
+        return reading.brlenPending == 1 ? ReadBranchLength(token) : ReadTaxonNumber(token);
     if (expectedTokens == TokenBit(TOK_COLON)) {
-        brlenPending = 1;
+        reading.brlenPending = 1;
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
@@ -358,7 +365,7 @@ int DoUsertreeParm(const char *, const char *token) {
 }
 
 int DoUsertree() {
-    if (curUserNode != &userNodes[0] || userTreeRoot == nullptr)
+    if (reading.curUserNode != &userNodes[0] || userTreeRoot == nullptr)
         return Fail("\n   ERROR: Something wrong with user tree\n");
     NodeRec *top = &userNodes[0];
     const int rooted = top->ancestor == nullptr ? 1 : 0;
@@ -366,7 +373,7 @@ int DoUsertree() {
         return 1;
     if (rooted == 1) {
         PrintMessage("%s   Defining a rooted user tree\n", messageIndent);
-        NodeRec *extraRoot = &userNodes[userNodeCount + 1];
+        NodeRec *extraRoot = &userNodes[reading.userNodeCount + 1];
         extraRoot->left = top;
         top->ancestor = extraRoot;
         userTreeRoot = extraRoot;
@@ -383,8 +390,8 @@ int DoUsertree() {
 }
 
 int DoOutgroupParm(const char *, const char *token) {
-    if (matrixDefined == 0)
-        return Fail("%s   A matrix must be specified before an outgroup can be defined\n");
+    if (RefuseWithoutMatrix("%s   A matrix must be specified before an outgroup can be defined\n") == 1)
+        return 1;
     int index = 0;
     if (FindNameInList(token, taxaNames, &index) == 0) {
         outgroupTaxon = index - 1;

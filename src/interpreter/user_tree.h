@@ -4,11 +4,7 @@
 #pragma once
 #include "interpreter/tree_node.h"
 
-extern int userTreeHasBrlens;    // 1: the Newick string gave a branch length
-extern NodeRec *curUserNode;     // the node the next child is attached to
-extern int userNodeCount;        // records taken after the first one
-extern int userTreeFirstParen;   // 1: the next "(" is the outermost one
-extern int brlenPending;         // 1: a ":" was read
+extern int userTreeHasBrlens; // 1: the Newick string gave a branch length
 
 int DoUsertree();
 int DoUsertreeParm(const char *parmName, const char *token);

@@ -3,9 +3,12 @@
 #include <climits>
 #include <cstring>
 
+#include "interpreter/grammar.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
+#include "interpreter/parser_state.h"
 #include "interpreter/run_conditions.h"
 #include "interpreter/text_field.h"
 #include "interpreter/tokenizer.h"
@@ -14,7 +17,6 @@
 
 McmcSettings mcmcSettings;
 int tempListLen = 0;
-int reweightItem = 0;
 
 void ResetMcmcSettings() {
     mcmcSettings.ngen = 1000000;
@@ -44,19 +46,27 @@ double GetChainHeat(int i) {
 }
 
 int DoMcmcp() {
-    if (matrixDefined == 0) {
-        PrintMessage("%s   A character matrix must be defined first\n", messageIndent);
+    if (RefuseWithoutMatrix() == 1)
         return 1;
-    }
     PrintMessage("%s   Successfully set chain parameters\n", messageIndent);
     return 0;
 }
 
 namespace {
 
-constexpr int AFTER_VALUE = (1 << TOK_SEMICOLON) | (1 << TOK_PARAMETER);
-
 int Got(int kind) { return expectedTokens == TokenBit(kind); }
+
+// The Mcmc or Mcmcp command being read.
+struct ChainReading {
+    // 1 between "(" and ")" of a Temp list: a number there is a heat of the
+    // list, a number straight after "=" the heating parameter.
+    int insideTempList = 0;
+    int reweightItem = 0; // index of the next number inside Reweight=(...)
+    // The numbers of a Reweight list wait here until ")" has checked them
+    // all, so a list the parser cuts short leaves the settings as they were.
+    double pendingReweight[3] = {};
+};
+HalfRead<ChainReading> reading;
 
 // "=" asks for the value, of the given kind; true only when the token is that
 // value. Otherwise *result is what the handler returns: 0 after "=", else 1.
@@ -205,26 +215,22 @@ int SetSavebrlens(const char *token) {
     return 0;
 }
 
-// 1 between "(" and ")" of a Temp list: a number there is a heat of the
-// list, a number straight after "=" the heating parameter.
-int insideTempList = 0;
-
 int SetTemp(const char *token) {
     if (Got(TOK_EQUALS)) {
         tempListLen = 0;
-        insideTempList = 0;
+        reading.insideTempList = 0;
         expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_LPAREN);
         return 0;
     }
     if (Got(TOK_LPAREN)) {
         mcmcSettings.useTempList = 1;
-        insideTempList = 1;
+        reading.insideTempList = 1;
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
     if (Got(TOK_NUMBER)) {
         double value = 0.0;
-        if (insideTempList == 0) {
+        if (reading.insideTempList == 0) {
             if (ReadRealNumber(token, &value) == 1)
                 return 1;
             // The plain heat replaces an earlier list, whose heats would
@@ -250,17 +256,13 @@ int SetTemp(const char *token) {
         return 0;
     }
     if (Got(TOK_RPAREN)) {
-        insideTempList = 0;
+        reading.insideTempList = 0;
         PrintMessage("%s   Setting user-defined temperatures\n", messageIndent);
         expectedTokens = AFTER_VALUE;
         return 0;
     }
     return 1;
 }
-
-// The numbers of a Reweight list wait here until ")" has checked them all, so
-// a list the parser cuts short leaves the settings as they were.
-double pendingReweight[3];
 
 int FailReweight(const char *message) {
     if (message != nullptr)
@@ -272,23 +274,23 @@ int FailReweight(const char *message) {
 }
 
 int SetReweightNumber(const char *token) {
-    if (reweightItem < 0 || reweightItem > 2)
+    if (reading.reweightItem < 0 || reading.reweightItem > 2)
         return FailReweight(nullptr);
     double value = 0.0;
     if (ReadRealNumber(token, &value) == 1)
         return FailReweight(nullptr);
-    double *reweight = pendingReweight;
-    reweight[reweightItem] = value;
-    if (reweightItem < 2 && (value < 0.0 || value > 100.0))
+    double *reweight = reading.pendingReweight;
+    reweight[reading.reweightItem] = value;
+    if (reading.reweightItem < 2 && (value < 0.0 || value > 100.0))
         return FailReweight("%s   The reweighting parameter must be between 0 and 100\n");
-    if (reweightItem == 2 && (value <= 0.0 || value > 1.0))
+    if (reading.reweightItem == 2 && (value <= 0.0 || value > 1.0))
         return FailReweight("%s   The reweighting increment must be between 0 and 1\n");
-    if (reweightItem == 1 && reweight[0] + reweight[1] > 100.0)
+    if (reading.reweightItem == 1 && reweight[0] + reweight[1] > 100.0)
         return FailReweight("%s   The sum of the reweighting parameters cannot exceed 100 %%\n");
     const int nextMask[3] = {TokenBit(TOK_COMMA), TokenBit(TOK_RPAREN) | TokenBit(TOK_COMMA),
                              TokenBit(TOK_RPAREN)};
-    expectedTokens = nextMask[reweightItem];
-    reweightItem++;
+    expectedTokens = nextMask[reading.reweightItem];
+    reading.reweightItem++;
     return 0;
 }
 
@@ -298,9 +300,9 @@ int SetReweight(const char *token) {
         return 0;
     }
     if (Got(TOK_LPAREN)) {
-        reweightItem = 0;
+        reading.reweightItem = 0;
         // Two numbers keep the increment in force.
-        std::memcpy(pendingReweight, mcmcSettings.reweight, sizeof(pendingReweight));
+        std::memcpy(reading.pendingReweight, mcmcSettings.reweight, sizeof(reading.pendingReweight));
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
@@ -311,10 +313,10 @@ int SetReweight(const char *token) {
         return 0;
     }
     if (Got(TOK_RPAREN)) {
-        const double *reweight = pendingReweight;
+        const double *reweight = reading.pendingReweight;
         if (reweight[0] >= 100.0)
             return FailReweight("%s   Cannot decrease weight of all characters\n");
-        std::memcpy(mcmcSettings.reweight, pendingReweight, sizeof(pendingReweight));
+        std::memcpy(mcmcSettings.reweight, reading.pendingReweight, sizeof(reading.pendingReweight));
         PrintMessage("%s   Setting reweighting parameter to (%1.2lf v, %1.2lf ^) increment = %1.2lf\n",
                      messageIndent, reweight[0], reweight[1], reweight[2]);
         expectedTokens = AFTER_VALUE;
@@ -336,10 +338,8 @@ const SpecialOption specialOptions[] = {
 } // namespace
 
 int DoMcmcParm(const char *parmName, const char *token) {
-    if (matrixDefined == 0) {
-        PrintMessage("%s   A character matrix must be defined first\n", messageIndent);
+    if (RefuseWithoutMatrix() == 1)
         return 1;
-    }
     if (expectedTokens == TokenBit(TOK_PARAMETER)) {
         expectedTokens = TokenBit(TOK_EQUALS);
         return 0;

@@ -30,7 +30,6 @@ struct McmcSettings {
 
 extern McmcSettings mcmcSettings;
 extern int tempListLen;   // heats read so far in the current Temp=(...) list
-extern int reweightItem;  // index of the next number inside Reweight=(...)
 
 // Defaults; the seed starts again from mainSeed.
 void ResetMcmcSettings();

@@ -3,15 +3,31 @@
 #include <climits>
 
 #include "interpreter/interpreter.h"
+#include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
+#include "interpreter/parser_state.h"
 #include "interpreter/tokenizer.h"
 #include "interpreter/number_tokens.h"
 
 int applytoParts[MAX_DIVISIONS];
-int listFrom = -1;
-int listSawDash = 0;
-int listSawComma = 0;
+
+namespace {
+
+// The list being read and whether this Lset or Prset has had a parameter.
+struct ModelListReading {
+    int parmSeen = 0;
+    int listFrom = -1;
+    int listSawDash = 0;
+    int listSawComma = 0;
+};
+HalfRead<ModelListReading> reading;
+
+} // namespace
+
+constinit int &listFrom = reading.listFrom;
+constinit int &listSawDash = reading.listSawDash;
+constinit int &listSawComma = reading.listSawComma;
 
 namespace {
 
@@ -92,12 +108,10 @@ int CountApplytoParts() {
 }
 
 int BeginModelParm() {
-    if (matrixDefined == 0) {
-        PrintMessage("%s   A matrix must be specified before the model can be defined\n", messageIndent);
+    if (RefuseWithoutMatrix(NO_MATRIX_FOR_MODEL_TEXT) == 1)
         return 1;
-    }
-    if (newCommand == 1) {
-        newCommand = 0;
+    if (reading.parmSeen == 0) {
+        reading.parmSeen = 1;
         for (int &flag : applytoParts)
             flag = 0;
     }

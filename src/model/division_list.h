@@ -9,10 +9,14 @@
 // first parameter of the next Lset or Prset.
 extern int applytoParts[MAX_DIVISIONS];
 
-// State of the list being read, shared by every list of the model commands.
-extern int listFrom;     // pending 1-based number, -1 for none
-extern int listSawDash;  // 1 while a range a-b is open
-extern int listSawComma; // 1 after a "," until the next number is taken
+// State of the list being read, shared by every list of the model commands;
+// half-read state, which every command word clears (parser_state.h).
+extern int &listFrom;     // pending 1-based number, -1 for none
+extern int &listSawDash;  // 1 while a range a-b is open
+extern int &listSawComma; // 1 after a "," until the next number is taken
+
+// What the model commands print without a matrix.
+constexpr const char NO_MATRIX_FOR_MODEL_TEXT[] = "%s   A matrix must be specified before the model can be defined\n";
 
 // numActiveDivisions held to 0 to MAX_DIVISIONS, as a bound for indexing
 // the division arrays whatever the partition code left.

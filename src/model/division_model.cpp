@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "interpreter/grammar.h"
 #include "interpreter/matrix_storage.h"
 #include "model/genetic_codes.h"
 #include "model/prior_description.h"
@@ -9,11 +10,6 @@
 DivisionModel divisionModels[MAX_DIVISIONS];
 
 namespace {
-
-void SetWord(char *field, const char *word) {
-    std::strncpy(field, word, MODEL_WORD_SIZE - 1);
-    field[MODEL_WORD_SIZE - 1] = '\0';
-}
 
 template <int N>
 void Fill(QrlFlt (&values)[N], QrlFlt value) {
@@ -31,109 +27,109 @@ void SetPair(QrlFlt (&pair)[2], QrlFlt first, QrlFlt second) {
 void SetDefaults(DivisionModel &m) {
     m.dataType = -1;
 
-    SetWord(m.nucmodel, "4by4");
-    SetWord(m.nst, "1");
-    SetWord(m.parsmodel, "No");
-    SetWord(m.code, "Universal");
-    SetWord(m.coding, "All");
-    SetWord(m.omegavar, "Equal");
-    SetWord(m.rates, "Equal");
+    CopyWord(m.nucmodel, MODEL_WORD_SIZE, "4by4");
+    CopyWord(m.nst, MODEL_WORD_SIZE, "1");
+    CopyWord(m.parsmodel, MODEL_WORD_SIZE, "No");
+    CopyWord(m.code, MODEL_WORD_SIZE, "Universal");
+    CopyWord(m.coding, MODEL_WORD_SIZE, "All");
+    CopyWord(m.omegavar, MODEL_WORD_SIZE, "Equal");
+    CopyWord(m.rates, MODEL_WORD_SIZE, "Equal");
     m.ngammacat = 4;
     m.nbetacat = 5;
     m.numM10GammaCats = 4;
     m.numM10BetaCats = 4;
-    SetWord(m.covarion, "No");
-    SetWord(m.augment, "No");
+    CopyWord(m.covarion, MODEL_WORD_SIZE, "No");
+    CopyWord(m.augment, MODEL_WORD_SIZE, "No");
 
-    SetWord(m.tratiopr, "Beta");
+    CopyWord(m.tratiopr, MODEL_WORD_SIZE, "Beta");
     m.tratioprFixed = 1.0;
     SetPair(m.tratioprBeta, 1.0, 1.0);
-    SetWord(m.revmatpr, "Dirichlet");
+    CopyWord(m.revmatpr, MODEL_WORD_SIZE, "Dirichlet");
     Fill(m.revmatprFixed, 1.0);
     Fill(m.revmatprDirichlet, 1.0);
-    SetWord(m.aamodelpr, "Fixed");
-    SetWord(m.aamodel, "Poisson");
+    CopyWord(m.aamodelpr, MODEL_WORD_SIZE, "Fixed");
+    CopyWord(m.aamodel, MODEL_WORD_SIZE, "Poisson");
     Fill(m.aamodelprMixed, 0.0);
-    SetWord(m.omegapr, "Dirichlet");
+    CopyWord(m.omegapr, MODEL_WORD_SIZE, "Dirichlet");
     m.omegaprFixed = 1.0;
     SetPair(m.omegaprDirichlet, 1.0, 1.0);
-    SetWord(m.ny98omega1pr, "Beta");
+    CopyWord(m.ny98omega1pr, MODEL_WORD_SIZE, "Beta");
     m.ny98omega1prFixed = 0.1;
     SetPair(m.ny98omega1prBeta, 1.0, 1.0);
-    SetWord(m.ny98omega3pr, "Exponential");
+    CopyWord(m.ny98omega3pr, MODEL_WORD_SIZE, "Exponential");
     m.ny98omega3prFixed = 2.0;
     SetPair(m.ny98omega3prUniform, 1.0, 50.0);
     m.ny98omega3prExponential = 1.0;
-    SetWord(m.m3omegapr, "Exponential");
+    CopyWord(m.m3omegapr, MODEL_WORD_SIZE, "Exponential");
     m.m3omegaprFixed[0] = 0.1;
     m.m3omegaprFixed[1] = 1.0;
     m.m3omegaprFixed[2] = 2.0;
-    SetWord(m.m10betapr, "Uniform");
-    SetWord(m.m10gammapr, "Uniform");
+    CopyWord(m.m10betapr, MODEL_WORD_SIZE, "Uniform");
+    CopyWord(m.m10gammapr, MODEL_WORD_SIZE, "Uniform");
     m.m10betaprExponential = 1.0;
     SetPair(m.m10betaprUniform, 0.0, 20.0);
     SetPair(m.m10betaprFixed, 1.0, 1.0);
     m.m10gammaprExponential = 1.0;
     SetPair(m.m10gammaprUniform, 0.0, 20.0);
     SetPair(m.m10gammaprFixed, 1.0, 1.0);
-    SetWord(m.codoncatfreqs, "Dirichlet");
+    CopyWord(m.codoncatfreqs, MODEL_WORD_SIZE, "Dirichlet");
     Fill(m.codoncatfreqsFixed, 1.0 / 3.0);
     Fill(m.codoncatfreqsDirichlet, 1.0);
-    SetWord(m.statefreqpr, "Dirichlet");
+    CopyWord(m.statefreqpr, MODEL_WORD_SIZE, "Dirichlet");
     Fill(m.statefreqprFixed, 0.0);
     Fill(m.statefreqprDirichlet, 1.0);
-    SetWord(m.statefreqprFixedType, "Equal");
+    CopyWord(m.statefreqprFixedType, MODEL_WORD_SIZE, "Equal");
     m.numStatefreqprDirichlet = 0;
-    SetWord(m.shapepr, "Uniform");
+    CopyWord(m.shapepr, MODEL_WORD_SIZE, "Uniform");
     m.shapeprFixed = 0.5;
     SetPair(m.shapeprUniform, 0.05, 50.0);
     m.shapeprExponential = 2.0;
-    SetWord(m.pinvarpr, "Uniform");
+    CopyWord(m.pinvarpr, MODEL_WORD_SIZE, "Uniform");
     m.pinvarprFixed = 0.1;
     SetPair(m.pinvarprUniform, 0.0, 1.0);
-    SetWord(m.ratecorrpr, "Uniform");
+    CopyWord(m.ratecorrpr, MODEL_WORD_SIZE, "Uniform");
     m.ratecorrprFixed = 0.0;
     SetPair(m.ratecorrprUniform, -1.0, 1.0);
-    SetWord(m.covswitchpr, "Uniform");
+    CopyWord(m.covswitchpr, MODEL_WORD_SIZE, "Uniform");
     SetPair(m.covswitchprFixed, 1.0, 1.0);
     SetPair(m.covswitchprUniform, 0.0, 100.0);
     m.covswitchprExponential = 1.0;
-    SetWord(m.symdirihyperpr, "Fixed");
+    CopyWord(m.symdirihyperpr, MODEL_WORD_SIZE, "Fixed");
     m.symdirihyperprFixed = INFINITE_SYMDIRIHYPER;
     SetPair(m.symdirihyperprUniform, 0.0, 20.0);
     m.symdirihyperprExponential = 2.0;
-    SetWord(m.ratepr, "Fixed");
+    CopyWord(m.ratepr, MODEL_WORD_SIZE, "Fixed");
     m.rateprDirichlet = 1.0;
-    SetWord(m.browncorrpr, "Fixed");
+    CopyWord(m.browncorrpr, MODEL_WORD_SIZE, "Fixed");
     m.browncorrprFixed = 0.0;
     SetPair(m.browncorrprUniform, -1.0, 1.0);
-    SetWord(m.brownscalepr, "Gammamean");
+    CopyWord(m.brownscalepr, MODEL_WORD_SIZE, "Gammamean");
     m.brownscaleprFixed = 10.0;
     SetPair(m.brownscaleprUniform, 0.0, 100.0);
     SetPair(m.brownscaleprGamma, 1.0, 10.0);
     m.brownscaleprGammamean = 10.0;
-    SetWord(m.topologypr, "Uniform");
+    CopyWord(m.topologypr, MODEL_WORD_SIZE, "Uniform");
     for (int &enforced : m.topologyprConstraints)
         enforced = 0;
-    SetWord(m.brlenspr, "Unconstrained");
+    CopyWord(m.brlenspr, MODEL_WORD_SIZE, "Unconstrained");
     SetPair(m.brlensprUniform, 0.000001, 10.0);
     m.brlensprExponential = 10.0;
-    SetWord(m.unconstrainedpr, "Exponential");
-    SetWord(m.clockpr, "Uniform");
-    SetWord(m.speciationpr, "Uniform");
+    CopyWord(m.unconstrainedpr, MODEL_WORD_SIZE, "Exponential");
+    CopyWord(m.clockpr, MODEL_WORD_SIZE, "Uniform");
+    CopyWord(m.speciationpr, MODEL_WORD_SIZE, "Uniform");
     m.speciationprFixed = 1.0;
     SetPair(m.speciationprUniform, 0.0, 10.0);
     m.speciationprExponential = 1.0;
-    SetWord(m.extinctionpr, "Uniform");
+    CopyWord(m.extinctionpr, MODEL_WORD_SIZE, "Uniform");
     m.extinctionprFixed = 1.0;
     SetPair(m.extinctionprUniform, 0.0, 10.0);
     m.extinctionprExponential = 1.0;
     m.sampleprob = 1.0;
-    SetWord(m.thetapr, "Uniform");
+    CopyWord(m.thetapr, MODEL_WORD_SIZE, "Uniform");
     m.thetaprFixed = 1.0;
     SetPair(m.thetaprUniform, 0.0, 10.0);
     m.thetaprExponential = 1.0;
-    SetWord(m.growthpr, "Fixed");
+    CopyWord(m.growthpr, MODEL_WORD_SIZE, "Fixed");
     m.growthprFixed = 0.0;
     SetPair(m.growthprUniform, 0.0, 100.0);
     m.growthprExponential = 1.0;
@@ -187,9 +183,9 @@ int SetDivisionDataTypes(int partitionIndex) {
 
 void SetDefaultCoding(DivisionModel &m, int dataType) {
     if (dataType == DATA_STANDARD)
-        SetWord(m.coding, "Variable");
+        CopyWord(m.coding, MODEL_WORD_SIZE, "Variable");
     else if (dataType == DATA_RESTRICTION)
-        SetWord(m.coding, "Noabsencesites");
+        CopyWord(m.coding, MODEL_WORD_SIZE, "Noabsencesites");
 }
 
 int GetDataStateCount(int division) {

@@ -10,7 +10,6 @@ const char *const paramKindLinkNames[NUM_PARAM_KINDS] = {
 
 int linkTable[NUM_PARAM_KINDS][MAX_DIVISIONS];
 int linkCounter;
-int tempLinkTable[NUM_PARAM_KINDS][MAX_DIVISIONS];
 
 int ResetLinkTable() {
     for (auto &row : linkTable)

@@ -35,8 +35,6 @@ extern const char *const paramKindLinkNames[NUM_PARAM_KINDS];
 extern int linkTable[NUM_PARAM_KINDS][MAX_DIVISIONS];
 // Last link number handed out; a number is never reused before a reset.
 extern int linkCounter;
-// Scratch of the Link or Unlink command being read: 1 = division listed.
-extern int tempLinkTable[NUM_PARAM_KINDS][MAX_DIVISIONS];
 
 // Every link number and the counter back to 0, so all that can be shared
 // is shared. Returns 0.

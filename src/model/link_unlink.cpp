@@ -3,15 +3,22 @@
 #include <cstring>
 
 #include "interpreter/interpreter.h"
+#include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
+#include "interpreter/parser_state.h"
 #include "interpreter/tokenizer.h"
 #include "model/division_list.h"
 #include "model/link_table.h"
 
-int tempLinkParts[MAX_DIVISIONS];
-
 namespace {
+
+// The Link or Unlink command being read.
+struct LinkReading {
+    int tempLinkParts[MAX_DIVISIONS] = {};                 // divisions listed inside the parentheses
+    int tempLinkTable[NUM_PARAM_KINDS][MAX_DIVISIONS] = {}; // 1 = division listed for that kind
+};
+HalfRead<LinkReading> reading;
 
 int KindOfLinkName(const char *parmName) {
     for (int k = 0; k < NUM_PARAM_KINDS; k++)
@@ -21,7 +28,7 @@ int KindOfLinkName(const char *parmName) {
 }
 
 void ClearTempLinkTable() {
-    for (auto &row : tempLinkTable)
+    for (auto &row : reading.tempLinkTable)
         for (int &mark : row)
             mark = 0;
 }
@@ -29,14 +36,8 @@ void ClearTempLinkTable() {
 } // namespace
 
 int DoLinkUnlinkParm(const char *parmName, const char *token) {
-    if (matrixDefined == 0) {
-        PrintMessage("%s   A matrix must be specified before the model can be defined\n", messageIndent);
+    if (RefuseWithoutMatrix(NO_MATRIX_FOR_MODEL_TEXT) == 1)
         return 1;
-    }
-    if (newCommand == 1) {
-        newCommand = 0;
-        ClearTempLinkTable();
-    }
     if (expectedTokens == TokenBit(TOK_PARAMETER)) {
         expectedTokens = TokenBit(TOK_EQUALS);
         return 0;
@@ -46,14 +47,14 @@ int DoLinkUnlinkParm(const char *parmName, const char *token) {
         return 0;
     }
     int closing = expectedTokens == TokenBit(TOK_RPAREN);
-    if (ReadDivisionListToken(token, tempLinkParts) != 0)
+    if (ReadDivisionListToken(token, reading.tempLinkParts) != 0)
         return 1;
     if (closing) {
         int kind = KindOfLinkName(parmName);
         if (kind < 0)
             return 1;
         for (int d = 0; d < ActiveDivisionBound(); d++)
-            tempLinkTable[kind][d] = tempLinkParts[d];
+            reading.tempLinkTable[kind][d] = reading.tempLinkParts[d];
         expectedTokens = TokenBit(TOK_SEMICOLON) | TokenBit(TOK_PARAMETER);
     }
     return 0;
@@ -64,13 +65,13 @@ int DoLink() {
     for (int k = 0; k < NUM_PARAM_KINDS; k++) {
         int anyMarked = 0;
         for (int d = 0; d < ActiveDivisionBound(); d++)
-            if (tempLinkTable[k][d] == 1)
+            if (reading.tempLinkTable[k][d] == 1)
                 anyMarked = 1;
         if (anyMarked == 0)
             continue;
         linkCounter++;
         for (int d = 0; d < ActiveDivisionBound(); d++)
-            if (tempLinkTable[k][d] == 1)
+            if (reading.tempLinkTable[k][d] == 1)
                 linkTable[k][d] = linkCounter;
     }
     ClearTempLinkTable();
@@ -81,7 +82,7 @@ int DoUnlink() {
     PrintMessage("%s   Unlinking\n", messageIndent);
     for (int k = 0; k < NUM_PARAM_KINDS; k++)
         for (int d = 0; d < ActiveDivisionBound(); d++)
-            if (tempLinkTable[k][d] == 1)
+            if (reading.tempLinkTable[k][d] == 1)
                 linkTable[k][d] = ++linkCounter;
     ClearTempLinkTable();
     return 0;

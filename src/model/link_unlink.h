@@ -3,11 +3,8 @@
 
 #include "model/division_model.h"
 
-// Divisions listed inside the parentheses being read (1 = listed).
-extern int tempLinkParts[MAX_DIVISIONS];
-
 // Parameter handler of every parameter of both commands: <name>=(<list>)
-// marks the listed divisions in that kind's row of tempLinkTable.
+// marks the listed divisions in that kind's row of the command's scratch table.
 int DoLinkUnlinkParm(const char *parmName, const char *token);
 
 // Every kind with marked divisions gets one new link number for them all.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "interpreter/grammar.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
@@ -18,8 +19,6 @@ constexpr int BINARY_AND_STANDARD = TypeBit(DATA_RESTRICTION) | TypeBit(DATA_STA
 constexpr int DISCRETE = NUCLEOTIDE | TypeBit(DATA_PROTEIN) | BINARY_AND_STANDARD;
 constexpr int EVERY_TYPE = DISCRETE | TypeBit(DATA_CONTINUOUS);
 constexpr int ADGAMMA_TYPES = NUCLEOTIDE | TypeBit(DATA_PROTEIN);
-
-constexpr int AFTER_VALUE = (1 << TOK_PARAMETER) | (1 << TOK_SEMICOLON);
 
 // Ngammacat and Nbetacat take 2 to 19; their message names 20 as the bound.
 constexpr int MIN_CATEGORIES = 2;
@@ -72,16 +71,11 @@ int DivisionTakes(const LsetOption &option, const DivisionModel &m, const char *
     return 1;
 }
 
-void CopyWord(char *field, const char *word) {
-    std::strncpy(field, word, MODEL_WORD_SIZE - 1);
-    field[MODEL_WORD_SIZE - 1] = '\0';
-}
-
 // A new nucleotide model has states of its own, so its frequency prior
 // goes back to the default.
 void ResetStateFreqPrior(DivisionModel &m) {
-    CopyWord(m.statefreqpr, "Dirichlet");
-    CopyWord(m.statefreqprFixedType, "Equal");
+    CopyWord(m.statefreqpr, MODEL_WORD_SIZE, "Dirichlet");
+    CopyWord(m.statefreqprFixedType, MODEL_WORD_SIZE, "Equal");
     for (int i = 0; i < MAX_MODEL_STATES; i++) {
         m.statefreqprFixed[i] = 0.0;
         m.statefreqprDirichlet[i] = 1.0;
@@ -102,7 +96,7 @@ void ApplyOption(const LsetOption &option, const char *word, int number) {
             continue;
         anySet = 1;
         if (option.word != nullptr) {
-            CopyWord(m.*option.word, word);
+            CopyWord(m.*option.word, MODEL_WORD_SIZE, word);
             if (option.word == &DivisionModel::nucmodel) {
                 m.dataStateCount = GetDataStateCount(d);
                 ResetStateFreqPrior(m);

@@ -1,6 +1,7 @@
 #include "model/model_report.h"
 
 #include "interpreter/grammar.h"
+#include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
 #include "model/division_list.h"
@@ -607,9 +608,7 @@ int PrintModelSettings() {
 }
 
 int DoShowmodel() {
-    if (matrixDefined == 0) {
-        PrintMessage("%s   A matrix must be specified before the model can be defined\n", mi);
+    if (RefuseWithoutMatrix(NO_MATRIX_FOR_MODEL_TEXT) == 1)
         return 1;
-    }
     return PrintModelSettings();
 }

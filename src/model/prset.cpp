@@ -7,12 +7,11 @@
 #include "interpreter/interpreter.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
+#include "interpreter/parser_state.h"
 #include "interpreter/tokenizer.h"
 #include "model/division_list.h"
 #include "model/prset_tree_priors.h"
 #include "interpreter/number_tokens.h"
-
-int prsetArgCount[MAX_DIVISIONS];
 
 namespace {
 
@@ -31,6 +30,28 @@ constexpr QrlFlt SIXTH_OF_ONE_RATE = 0.16666666666666666;
 
 constexpr int NUM_REVMAT_RATES = 6;
 constexpr int SETTING_TEXT_SIZE = 200;
+
+enum DistributionStage { STAGE_WORD, STAGE_OPEN, STAGE_LIST };
+
+// What this Prset command has read of the prior in hand.
+struct PriorReading {
+    int prsetArgCount[MAX_DIVISIONS] = {};
+    DistributionStage distributionStage = STAGE_WORD;
+    int minusPending = 0; // a "-" came before the next number
+    QrlFlt pendingValues[MAX_DIVISIONS][MAX_WORD_VALUES] = {};
+    // Numbers of Revmatpr and Statefreqpr wait here until ")".
+    int pendingCount = 0;
+    QrlFlt revmatPending[NUM_REVMAT_RATES] = {};
+    QrlFlt statefreqPending[MAX_MODEL_STATES] = {};
+    char optionWord[MODEL_WORD_SIZE] = ""; // the word read for the option in hand
+};
+HalfRead<PriorReading> reading;
+
+} // namespace
+
+constinit int (&prsetArgCount)[MAX_DIVISIONS] = reading.prsetArgCount;
+
+namespace {
 
 int IsListed(int d) { return CountApplytoParts() == 0 || applytoParts[d] == 1; }
 
@@ -242,12 +263,6 @@ const PriorOption *FindSubstitutionPrior(const char *parmName) {
 
 // ---- The shared distribution grammar -----------------------------------
 
-enum DistributionStage { STAGE_WORD, STAGE_OPEN, STAGE_LIST };
-
-int distributionStage = STAGE_WORD;
-int minusPending = 0;  // a "-" came before the next number
-QrlFlt pendingValues[MAX_DIVISIONS][MAX_WORD_VALUES];
-
 const PriorWordRules &RulesOf(const PriorOption &option, const PriorWordDescription &w) {
     return option.rules[&w - DescribePrior(option.prior).words];
 }
@@ -281,7 +296,7 @@ int ReadPriorWord(const PriorOption &option, const char *token) {
     if (w == nullptr)
         return 1;
     ClearPriorArgCounts();
-    minusPending = 0;
+    reading.minusPending = 0;
     for (int d = 0; d < ActiveDivisionBound(); d++) {
         if (IsPriorTarget(d, prior.dataTypes) == 0)
             continue;
@@ -292,7 +307,7 @@ int ReadPriorWord(const PriorOption &option, const char *token) {
         if (w->numValues == 0)
             ReportWordSetting(option, *w, d, nullptr);
     }
-    distributionStage = STAGE_OPEN;
+    reading.distributionStage = STAGE_OPEN;
     expectedTokens = w->numValues == 0 ? AFTER_VALUE : TokenBit(TOK_LPAREN);
     return 0;
 }
@@ -301,9 +316,9 @@ int ReadPriorValue(const PriorOption &option, const char *token) {
     QrlFlt x = 0.0;
     if (ReadPriorNumber(token, &x) != 0)
         return 1;
-    if (minusPending == 1) {
+    if (reading.minusPending == 1) {
         x = -x;
-        minusPending = 0;
+        reading.minusPending = 0;
     }
     // With no division to take it the number is dropped and the list cannot
     // go on, so the "," or ")" after it is refused.
@@ -325,17 +340,17 @@ int ReadPriorValue(const PriorOption &option, const char *token) {
         }
         if (rules.checkEach != nullptr && rules.checkEach(x) != 0)
             return 1;
-        pendingValues[d][k] = x;
+        reading.pendingValues[d][k] = x;
         prsetArgCount[d] = k + 1;
         if (k + 1 < w->numValues) {
             next = TokenBit(TOK_COMMA);
             continue;
         }
-        if (rules.checkAll != nullptr && rules.checkAll(pendingValues[d]) != 0)
+        if (rules.checkAll != nullptr && rules.checkAll(reading.pendingValues[d]) != 0)
             return 1;
         QrlFlt *field = PriorNumbers(m, *w);
         for (int i = 0; i < w->numValues; i++)
-            field[i] = pendingValues[d][i];
+            field[i] = reading.pendingValues[d][i];
         ReportWordSetting(option, *w, d, field);
         next = TokenBit(TOK_RPAREN);
     }
@@ -361,12 +376,6 @@ int ReadApplytoToken(const char *token) {
 // Seqerror is a name without a setting: its value is refused.
 int ReadSeqerrorToken(const char *) { return 1; }
 
-// Numbers of Revmatpr and Statefreqpr wait here until ")".
-int pendingCount = 0;
-QrlFlt revmatPending[NUM_REVMAT_RATES];
-QrlFlt statefreqPending[MAX_MODEL_STATES];
-char optionWord[MODEL_WORD_SIZE];  // the word read for the option in hand
-
 int ReadRevmatprToken(const char *token) {
     if (IsTokenKind(TOK_EQUALS)) {
         expectedTokens = TokenBit(TOK_NAME);
@@ -378,7 +387,7 @@ int ReadRevmatprToken(const char *token) {
             PrintMessage("%s   Invalid Revmatpr argument\n", messageIndent);
             return 1;
         }
-        CopyWord(optionWord, MODEL_WORD_SIZE, word);
+        CopyWord(reading.optionWord, MODEL_WORD_SIZE, word);
         const PriorDescription &revmat = DescribePrior(PRIOR_REVMAT);
         for (int d = 0; d < ActiveDivisionBound(); d++) {
             if (IsPriorTarget(d, revmat.dataTypes) == 0)
@@ -387,7 +396,7 @@ int ReadRevmatprToken(const char *token) {
             ResetRevmat(divisionModels[d]);
         }
         ClearPriorArgCounts();
-        pendingCount = 0;
+        reading.pendingCount = 0;
         expectedTokens = TokenBit(TOK_LPAREN);
         return 0;
     }
@@ -395,19 +404,19 @@ int ReadRevmatprToken(const char *token) {
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }
-    int dirichlet = IsSameWord(optionWord, "Dirichlet");
+    int dirichlet = IsSameWord(reading.optionWord, "Dirichlet");
     if (IsTokenKind(TOK_NUMBER)) {
         QrlFlt x = 0.0;
         if (ReadPriorNumber(token, &x) != 0)
             return 1;
         if ((dirichlet ? CheckDirichletRange(x) : CheckRevmatFixed(x)) != 0)
             return 1;
-        if (pendingCount >= NUM_REVMAT_RATES)  // the grammar stops at six
+        if (reading.pendingCount >= NUM_REVMAT_RATES)  // the grammar stops at six
             return 1;
-        revmatPending[pendingCount++] = x;
-        if (pendingCount == NUM_REVMAT_RATES)
+        reading.revmatPending[reading.pendingCount++] = x;
+        if (reading.pendingCount == NUM_REVMAT_RATES)
             expectedTokens = TokenBit(TOK_RPAREN);
-        else if (pendingCount == 1 && dirichlet)
+        else if (reading.pendingCount == 1 && dirichlet)
             expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_RPAREN);
         else
             expectedTokens = TokenBit(TOK_COMMA);
@@ -416,7 +425,7 @@ int ReadRevmatprToken(const char *token) {
     if (IsTokenKind(TOK_RPAREN)) {
         QrlFlt rates[NUM_REVMAT_RATES];
         for (int i = 0; i < NUM_REVMAT_RATES; i++)
-            rates[i] = pendingCount == 1 ? revmatPending[0] * SIXTH_OF_ONE_RATE : revmatPending[i];
+            rates[i] = reading.pendingCount == 1 ? reading.revmatPending[0] * SIXTH_OF_ONE_RATE : reading.revmatPending[i];
         const PriorDescription &revmat = DescribePrior(PRIOR_REVMAT);
         for (int d = 0; d < ActiveDivisionBound(); d++) {
             if (IsPriorTarget(d, revmat.dataTypes) == 0)
@@ -461,28 +470,28 @@ int CommitStatefreqs(int d) {
     if (n < 1 || n > MAX_MODEL_STATES)
         return 0;
     if (IsSameWord(m.*DescribePrior(PRIOR_STATEFREQ).word, "Dirichlet")) {
-        if (pendingCount != 1 && pendingCount != n) {
-            PrintMessage("%s   Found %d dirichlet parameters but expecting %d\n", messageIndent, pendingCount, n);
+        if (reading.pendingCount != 1 && reading.pendingCount != n) {
+            PrintMessage("%s   Found %d dirichlet parameters but expecting %d\n", messageIndent, reading.pendingCount, n);
             return 1;
         }
         QrlFlt *alpha = PriorNumbers(m, PRIOR_STATEFREQ, "Dirichlet");
         for (int i = 0; i < n; i++)
-            alpha[i] = pendingCount == 1 ? statefreqPending[0] / n : statefreqPending[i];
+            alpha[i] = reading.pendingCount == 1 ? reading.statefreqPending[0] / n : reading.statefreqPending[i];
         m.numStatefreqprDirichlet = n;
         ReportStatefreqSetting(d, "Dirichlet", alpha, n, nullptr);
         return 0;
     }
-    if (pendingCount == 0) {
+    if (reading.pendingCount == 0) {
         ReportStatefreqSetting(d, "Fixed", nullptr, 0, m.statefreqprFixedType);
         return 0;
     }
-    if (pendingCount != n) {
-        PrintMessage("%s   Found %d state frequencies but expecting %d\n", messageIndent, pendingCount, n);
+    if (reading.pendingCount != n) {
+        PrintMessage("%s   Found %d state frequencies but expecting %d\n", messageIndent, reading.pendingCount, n);
         return 1;
     }
     QrlFlt sum = 0.0;
     for (int i = 0; i < n; i++)
-        sum += statefreqPending[i];
+        sum += reading.statefreqPending[i];
     if (IsNearlyEqual(sum, 1.0, FREQ_SUM_TOLERANCE) == 0) {
         PrintMessage("%s   State frequencies do not sum to 1.0\n", messageIndent);
         return 1;
@@ -490,7 +499,7 @@ int CommitStatefreqs(int d) {
     CopyWord(m.statefreqprFixedType, MODEL_WORD_SIZE, "User");
     QrlFlt *freqs = PriorNumbers(m, PRIOR_STATEFREQ, "Fixed");
     for (int i = 0; i < n; i++)
-        freqs[i] = statefreqPending[i];
+        freqs[i] = reading.statefreqPending[i];
     ReportStatefreqSetting(d, "Fixed", freqs, n, nullptr);
     return 0;
 }
@@ -511,7 +520,7 @@ int ReadStatefreqName(const char *token) {
         PrintMessage("%s   Invalid Statefreqpr argument\n", messageIndent);
         return 1;
     }
-    CopyWord(optionWord, MODEL_WORD_SIZE, word);
+    CopyWord(reading.optionWord, MODEL_WORD_SIZE, word);
     const PriorDescription &statefreq = DescribePrior(PRIOR_STATEFREQ);
     for (int d = 0; d < ActiveDivisionBound(); d++)
         if (IsPriorTarget(d, statefreq.dataTypes) == 1)
@@ -523,15 +532,15 @@ int ReadStatefreqName(const char *token) {
 
 int ReadStatefreqprToken(const char *token) {
     if (IsTokenKind(TOK_EQUALS)) {
-        optionWord[0] = '\0';
-        pendingCount = 0;
+        reading.optionWord[0] = '\0';
+        reading.pendingCount = 0;
         expectedTokens = TokenBit(TOK_NAME);
         return 0;
     }
     if (IsTokenKind(TOK_NAME))
         return ReadStatefreqName(token);
     if (IsTokenKind(TOK_LPAREN)) {
-        pendingCount = 0;
+        reading.pendingCount = 0;
         expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_NAME);
         return 0;
     }
@@ -543,15 +552,15 @@ int ReadStatefreqprToken(const char *token) {
         QrlFlt x = 0.0;
         if (ReadPriorNumber(token, &x) != 0)
             return 1;
-        if (pendingCount >= MAX_MODEL_STATES) {
+        if (reading.pendingCount >= MAX_MODEL_STATES) {
             PrintMessage("%s   Statefreqpr takes at most %d numbers\n", messageIndent, MAX_MODEL_STATES);
             return 1;
         }
-        if (IsSameWord(optionWord, "Dirichlet") && !(x > 0.0)) {
+        if (IsSameWord(reading.optionWord, "Dirichlet") && !(x > 0.0)) {
             PrintMessage("%s   Dirichlet parameter of Statefreqpr must be greater than 0\n", messageIndent);
             return 1;
         }
-        statefreqPending[pendingCount++] = x;
+        reading.statefreqPending[reading.pendingCount++] = x;
         expectedTokens = TokenBit(TOK_COMMA) | TokenBit(TOK_RPAREN);
         return 0;
     }
@@ -568,7 +577,7 @@ int ReadStatefreqprToken(const char *token) {
 // Symdirihyperpr takes Fixed(Infinity) besides the common forms.
 int ReadSymdirihyperprToken(const char *token) {
     const PriorOption &option = *FindSubstitutionPrior("Symdirihyperpr");
-    if (IsTokenKind(TOK_NAME) && distributionStage == STAGE_LIST) {
+    if (IsTokenKind(TOK_NAME) && reading.distributionStage == STAGE_LIST) {
         if (CompareNames(token, "Infinity") == 0) {
             expectedTokens = TokenBit(TOK_NUMBER) | TokenBit(TOK_NAME);
             return 0;
@@ -700,14 +709,14 @@ const char *const aaModelNames[] = {"Poisson", "Equalin", "Jones", "Dayhoff", "M
                                     "Wag",     "Rtrev",   "Cprev", "Vt",      "Blossum", "Gtr"};
 
 struct AamodelprState {
-    QrlFlt mixture[NUM_MIXED_ITEMS];  // log prior probabilities
-    int count;
-    int wordRead;
-    int wordFixed;
-    int expStage;  // 0 none; 1 "Exponential" read; 2 its "(" read; 3 its number read
-    int minus;
+    QrlFlt mixture[NUM_MIXED_ITEMS] = {};  // log prior probabilities
+    int count = 0;
+    int wordRead = 0;
+    int wordFixed = 0;
+    int expStage = 0;  // 0 none; 1 "Exponential" read; 2 its "(" read; 3 its number read
+    int minus = 0;
 };
-AamodelprState aa;
+HalfRead<AamodelprState> aa;
 
 int ReadAamodelName(const char *token) {
     const char *model = nullptr;
@@ -911,20 +920,20 @@ int CheckUniformOrder(const QrlFlt *v) {
 
 int ReadDistributionToken(const PriorOption &option, const char *token) {
     if (IsTokenKind(TOK_EQUALS)) {
-        distributionStage = STAGE_WORD;
+        reading.distributionStage = STAGE_WORD;
         expectedTokens = TokenBit(TOK_NAME);
         return 0;
     }
     if (IsTokenKind(TOK_NAME))
         return ReadPriorWord(option, token);
     if (IsTokenKind(TOK_LPAREN)) {
-        distributionStage = STAGE_LIST;
-        minusPending = 0;
+        reading.distributionStage = STAGE_LIST;
+        reading.minusPending = 0;
         expectedTokens = NumberMask(option);
         return 0;
     }
     if (IsTokenKind(TOK_DASH)) {
-        minusPending = 1;
+        reading.minusPending = 1;
         expectedTokens = TokenBit(TOK_NUMBER);
         return 0;
     }

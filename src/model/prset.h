@@ -18,7 +18,7 @@ int DoPrset();
 // Per division, how many numbers of the current prior it has received;
 // cleared whenever a distribution word is read. Ratepr uses the entries as
 // "has its value" flags and Topologypr as the flags of constraints 1 to 30.
-extern int prsetArgCount[MAX_DIVISIONS];
+extern int (&prsetArgCount)[MAX_DIVISIONS]; // half-read state (parser_state.h)
 
 // How Prset reads one distribution word: its setting message and the
 // checks of its numbers. A check prints its message and returns 1.

@@ -7,6 +7,7 @@
 #include "interpreter/matrix_storage.h"
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
+#include "interpreter/parser_state.h"
 #include "interpreter/tokenizer.h"
 #include "model/division_list.h"
 
@@ -83,9 +84,15 @@ constexpr int FitAll() {
 }
 static_assert(FitAll() == 1);
 
-// ---- Topologypr ---------------------------------------------------------
+// What this Prset command has read of Topologypr and Brlenspr.
+struct TreePriorReading {
+    int topologyAwaitsWord = 0; // the next name is the distribution word
+    int brlensAwaitsWord = 0;
+    char brlensFamily[MODEL_WORD_SIZE] = "";
+};
+HalfRead<TreePriorReading> reading;
 
-int topologyAwaitsWord = 0;  // the next name is the distribution word
+// ---- Topologypr ---------------------------------------------------------
 
 // Constraint flags live in prsetArgCount while the list is read; a number
 // up to constraintCount must fit both rows.
@@ -123,7 +130,7 @@ int ReadTopologyWord(const char *token) {
         PrintMessage("%s   Invalid Topologypr argument\n", messageIndent);
         return 1;
     }
-    topologyAwaitsWord = 0;
+    reading.topologyAwaitsWord = 0;
     int constrained = IsSameWord(word, "Constraints");
     const PriorDescription &topology = DescribePrior(PRIOR_TOPOLOGY);
     for (int d = 0; d < ActiveDivisionBound(); d++) {
@@ -166,17 +173,14 @@ int CloseConstraintList() {
 
 // ---- Brlenspr -----------------------------------------------------------
 
-int brlensAwaitsWord = 0;
-char brlensFamily[MODEL_WORD_SIZE];
-
 int ReadBrlensFamily(const char *token) {
     char word[MATCHED_VALUE_SIZE];
     if (MatchArgument(token, word) != 0) {
         PrintMessage("%s   Invalid Brlenspr argument\n", messageIndent);
         return 1;
     }
-    brlensAwaitsWord = 0;
-    CopyWord(brlensFamily, MODEL_WORD_SIZE, word);
+    reading.brlensAwaitsWord = 0;
+    CopyWord(reading.brlensFamily, MODEL_WORD_SIZE, word);
     const PriorDescription &brlens = DescribePrior(PRIOR_BRLENS);
     for (int d = 0; d < ActiveDivisionBound(); d++)
         if (IsPriorTarget(d, brlens.dataTypes) == 1)
@@ -197,7 +201,7 @@ const char *AgreeingWord(const char *token, const char *const *choices, int coun
 int ReadBrlensSubword(const char *token) {
     static const char *const unconstrainedWords[] = {"Uniform", "Exponential"};
     static const char *const clockWords[] = {"Uniform", "Birthdeath", "Coalescence"};
-    int clock = IsSameWord(brlensFamily, "Clock");
+    int clock = IsSameWord(reading.brlensFamily, "Clock");
     const char *word = clock ? AgreeingWord(token, clockWords, 3) : AgreeingWord(token, unconstrainedWords, 2);
     if (word == nullptr) {
         PrintMessage("%s   Do not understand %s\n", messageIndent, token);
@@ -224,11 +228,11 @@ int ReadBrlensSubword(const char *token) {
 
 int ReadTopologyprToken(const char *token) {
     if (IsTokenKind(TOK_EQUALS)) {
-        topologyAwaitsWord = 1;
+        reading.topologyAwaitsWord = 1;
         expectedTokens = TokenBit(TOK_NAME);
         return 0;
     }
-    if (IsTokenKind(TOK_NAME) && topologyAwaitsWord == 1)
+    if (IsTokenKind(TOK_NAME) && reading.topologyAwaitsWord == 1)
         return ReadTopologyWord(token);
     int closing = IsTokenKind(TOK_RPAREN);
     if (ReadNumberListToken(token, prsetArgCount, constraintList) != 0)
@@ -238,12 +242,12 @@ int ReadTopologyprToken(const char *token) {
 
 int ReadBrlensprToken(const char *token) {
     if (IsTokenKind(TOK_EQUALS)) {
-        brlensAwaitsWord = 1;
+        reading.brlensAwaitsWord = 1;
         expectedTokens = TokenBit(TOK_NAME);
         return 0;
     }
     if (IsTokenKind(TOK_NAME))
-        return brlensAwaitsWord == 1 ? ReadBrlensFamily(token) : ReadBrlensSubword(token);
+        return reading.brlensAwaitsWord == 1 ? ReadBrlensFamily(token) : ReadBrlensSubword(token);
     if (IsTokenKind(TOK_COLON)) {
         expectedTokens = TokenBit(TOK_NAME);
         return 0;

@@ -133,7 +133,6 @@ TEST_F(DataBlockTest, RestrictionAndStandardSetTheirCoding) {
     ExpectRow(2, {M, G, 3, 2});
     EXPECT_STREQ(divisionModels[0].coding, "Noabsencesites");
     // Parentheses alone are an ambiguity, not a polymorphism.
-    EXPECT_EQ(polymorphismSeen, 0);
     EXPECT_FALSE(HasLine(run.out, "      Matrix  contains polymorphisms, interpreted as ambiguity"));
 
     ExpectMatrixRead(ExecuteFixture("data_standard.nex"));

@@ -410,9 +410,9 @@ TEST_F(Help, NamesAreFoundByTheParsersPrefixRule) {
     // A second name is refused by the parser after the page.
     std::string twice = Typed("help quit quit");
     EXPECT_TRUE(HasLine(twice, "   Expecting  ;"));
-    // The page's flag does not outlive the command.
+    // The page's flag does not outlive the command, even one cut short.
+    EXPECT_NE(Typed("help").find("Commands that are available"), std::string::npos);
     Typed("help quit");
-    EXPECT_EQ(firstValueSeen, 0);
     EXPECT_NE(Typed("help").find("Commands that are available"), std::string::npos);
 }
 

@@ -48,10 +48,8 @@ TEST_F(Tables, CommandLookupByPrefix) {
         if (row.found != nullptr) {
             EXPECT_EQ(result, 0) << row.token;
             EXPECT_STREQ(curCommand->name, row.found);
-            EXPECT_EQ(newCommand, 1);
         } else {
             EXPECT_EQ(result, 1) << row.token;
-            EXPECT_EQ(newCommand, 0);
         }
     }
 }

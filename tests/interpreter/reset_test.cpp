@@ -24,7 +24,6 @@ class Reset : public datatest::DataBlockTest {};
 
 void DisturbEverything() {
     ntaxGiven = ncharGiven = matrixDefined = 1;
-    polymorphismSeen = inParenSet = inBraceSet = 1;
     pairsDefined = 1;
     numPartitions = 3;
     curPartition = 2;
@@ -60,7 +59,7 @@ TEST_F(Reset, EverySettingReturnsToItsDefault) {
     ASSERT_EQ(ResetAllSettings(), 0);
     EXPECT_EQ(interleaved, 1);
     EXPECT_EQ(ntaxGiven + ncharGiven + matrixDefined, 0);
-    EXPECT_EQ(polymorphismSeen + inParenSet + inBraceSet + pairsDefined, 0);
+    EXPECT_EQ(pairsDefined, 0);
     EXPECT_EQ(numPartitions, 0);
     EXPECT_EQ(curPartition, 1);
     EXPECT_EQ(numActiveDivisions, 0);
