@@ -21,6 +21,8 @@
 #include "model/model_report.h"
 #include "model/prset.h"
 #include "summary/pending_commands.h"
+#include "summary/plot.h"
+#include "summary/sump.h"
 #include "interpreter/tokenizer.h"
 
 namespace {

@@ -3,8 +3,6 @@
 #include "interpreter/pending_support.h"
 
 int DoComparetree() { return ReportNotAvailable(); }
-int DoPlot() { return ReportNotAvailable(); }
-int DoSump() { return ReportNotAvailable(); }
 int DoSumt() { return ReportNotAvailable(); }
 int DoTranslate() { return ReportNotAvailable(); }
 int DoTree() { return ReportNotAvailable(); }
@@ -12,6 +10,4 @@ int DoTree() { return ReportNotAvailable(); }
 int DoTreeParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoSumtParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoTranslateParm(const char *, const char *) { return AcceptPendingToken(); }
-int DoSumpParm(const char *, const char *) { return AcceptPendingToken(); }
-int DoPlotParm(const char *, const char *) { return AcceptPendingToken(); }
 int DoComparetreeParm(const char *, const char *) { return AcceptPendingToken(); }

@@ -3,8 +3,6 @@
 #pragma once
 
 int DoComparetree();
-int DoPlot();
-int DoSump();
 int DoSumt();
 int DoTranslate();
 int DoTree();
@@ -12,6 +10,4 @@ int DoTree();
 int DoTreeParm(const char *parmName, const char *token);
 int DoSumtParm(const char *parmName, const char *token);
 int DoTranslateParm(const char *parmName, const char *token);
-int DoSumpParm(const char *parmName, const char *token);
-int DoPlotParm(const char *parmName, const char *token);
 int DoComparetreeParm(const char *parmName, const char *token);

@@ -1,0 +1,4 @@
+// In-place ascending sort of doubles.
+#pragma once
+
+void SortDoubleArray(double *values, int n);
