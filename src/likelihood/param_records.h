@@ -38,13 +38,22 @@ struct ParamRecord {
 // Builds the chain model records, then one parameter record per parameter
 // number plus the extra fixed rate multiplier, points the parameter slots of
 // every division's chain model at them and lays out the standard-character
-// frequencies. 0, or 1 with a message.
+// frequencies and transition matrices. Refuses data augmentation, which no
+// likelihood serves. 0, or 1 with a message.
 int SetChainParams();
 
 // The division suffix of the column names: "" for a single division
 // (returns 0), "{all}" when the parameter serves every division, else the
 // 1-based divisions, as in "{1,3}" (returns 1).
 int MakeDivisionSuffix(const ParamRecord *param, std::string &text);
+// The same for the count divisions of divs (0-based, increasing).
+int DivisionSuffix(const int *divs, int count, std::string &text);
+
+// The entries of a standard state-frequency parameter's sympi list that
+// belong to division (0-based): they start at *first and are *count long.
+// Each is one multistate pattern of the division, in pattern order, with
+// its own eigen set in the division's cijk area (param_records.cpp).
+void DivisionSympiEntries(const ParamRecord *param, int division, int *first, int *count);
 
 // The current rate multiplier of division (0-based) for chain: its value for
 // that division in the current state, 0.0 when its multiplier does not

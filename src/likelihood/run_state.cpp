@@ -8,6 +8,7 @@
 int numRunChains = 1;
 int runStartingTree = START_RANDOM_TREE;
 int runStartPerturbations = 0;
+int runTratioReport = TRATIO_REPORT_RATIO;
 
 int *chainId = nullptr;
 

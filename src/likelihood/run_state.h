@@ -15,13 +15,17 @@
 #include "likelihood/param_records.h"
 #include "numerics/qrl_float.h"
 
-// What the run takes from the chain settings. The sampler copies them here
-// before it prepares the run, since the chain state lies below it.
+// What the run takes from the chain settings and the report settings. The
+// sampler copies them here before it prepares the run, since the chain
+// state lies below both.
 extern int numRunChains;
 // ORDER MATTERS: code k is word k of the Startingtree value list.
 enum StartingTreeCode : int { START_RANDOM_TREE, START_USER_TREE };
 extern int runStartingTree;        // StartingTreeCode
 extern int runStartPerturbations;  // Nperts
+// ORDER MATTERS: code k is word k of the Report Tratio value list.
+enum TratioReportCode : int { TRATIO_REPORT_RATIO, TRATIO_REPORT_DIR };
+extern int runTratioReport;        // TratioReportCode: the Tratio columns
 
 // Per chain slot: the heat index it holds (allocated by the chain loop,
 // flag ALLOC_CHAIN_ID). The current state copy of each slot is curState
