@@ -145,8 +145,9 @@ int IsAugmented(const DivisionModel &m, const int *group, int size) {
     return 0;
 }
 
-// Fills group with c and the later characters of its charId group.
-// Returns 0, or 1 after the message.
+// Fills group with c and the later characters of its charId group; only
+// included characters of the division can complete it. Returns 0, or 1
+// after the message.
 int CollectGroup(const CharGroups &groups, int c, int d, int sitesPerPattern, int *group) {
     group[0] = c;
     if (sitesPerPattern == 1)
@@ -159,7 +160,7 @@ int CollectGroup(const CharGroups &groups, int c, int d, int sitesPerPattern, in
     const int id = charId[c];
     for (int k = groups.start[id]; k < groups.start[id + 1]; k++) {
         int other = groups.members[k];
-        if (other <= c)
+        if (other <= c || excludedChars[other] != 0 || DivisionOf(other) != d)
             continue;
         if (size == sitesPerPattern) {
             PrintMessage("%s   Too many matches in charId (division %d char %d)\n", messageIndent, d, c + 1);

@@ -136,16 +136,21 @@ TEST_F(SitePatterns, CodonGroupsMustBeComplete) {
     struct Case {
         const char *what;
         std::vector<std::pair<int, int>> charIds; // 0-based character, group
+        int excluded;                              // 0-based character, -1 for none
         const char *message;
     };
     const Case cases[] = {
-        {"no group", {}, "   Character 1 is not properly defined"},
-        {"four members", {{0, 1}, {1, 1}, {2, 1}, {3, 1}}, "   Too many matches in charId (division 1 char 1)"},
-        {"two members", {{0, 1}, {1, 1}}, "   Too few matches in charId (division 1 char 1)"},
+        {"no group", {}, -1, "   Character 1 is not properly defined"},
+        {"four members", {{0, 1}, {1, 1}, {2, 1}, {3, 1}}, -1, "   Too many matches in charId (division 1 char 1)"},
+        {"two members", {{0, 1}, {1, 1}}, -1, "   Too few matches in charId (division 1 char 1)"},
+        // An excluded character belongs to no pattern.
+        {"an excluded member", {{0, 1}, {1, 1}, {2, 1}}, 2, "   Too few matches in charId (division 1 char 1)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         rundata::LoadMatrix("run_codon.nex", {"lset nucmodel=codon;"});
+        if (c.excluded >= 0)
+            excludedChars[c.excluded] = 1;
         rundata::StepOutcome counted = rundata::Capture([] { return CountChainTaxaAndChars(); });
         ASSERT_EQ(counted.result, 0);
         for (int k = 0; k < nchar; k++)
