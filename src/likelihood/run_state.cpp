@@ -78,8 +78,8 @@ int AllocRunArrays(std::span<const RunArray> group, const char *notFreeMessage, 
     return 0;
 }
 
-void FreeRunState() {
-    const HeapArray arrays[] = {
+std::span<const HeapArray> RunStateArrays() {
+    static const HeapArray arrays[] = {
         HEAP_ARRAY(chainId, ALLOC_CHAIN_ID),
         HEAP_ARRAY(paramValues, ALLOC_PARAM_VALUES),
         HEAP_ARRAY(params, ALLOC_PARAMS),
@@ -91,6 +91,10 @@ void FreeRunState() {
         HEAP_ARRAY(postorderSpace, ALLOC_CHAIN_TREES),
         HEAP_ARRAY(sympiIndex, ALLOC_SYMPI_INDEX),
     };
-    FreeHeapArrays(arrays);
+    return arrays;
+}
+
+void FreeRunState() {
+    FreeHeapArrays(RunStateArrays());
     paramCount = paramValueBlockSize = sympiTotal = treeCount = calibratedTreeCount = 0;
 }

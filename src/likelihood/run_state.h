@@ -82,7 +82,11 @@ struct RunArray {
 // the others and prints failedMessage (both take messageIndent). 0 or 1.
 int AllocRunArrays(std::span<const RunArray> group, const char *notFreeMessage, const char *failedMessage);
 
-// Frees every array of the run state whose flag is set and clears the
-// pointers and counts, so it may run at any point of a failed setup and
-// more than once.
+// chainId, paramValues, params with relevantParts and the column names,
+// the four tree arrays and sympiIndex, as one group of the registry.
+std::span<const HeapArray> RunStateArrays();
+
+// Frees every array of the group whose flag is set and clears the pointers
+// and counts, so it may run at any point of a failed setup and more than
+// once.
 void FreeRunState();

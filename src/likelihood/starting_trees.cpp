@@ -470,6 +470,37 @@ void PerturbTree(ChainTree *tree, int *seed) {
     }
 }
 
+// The bounds of a uniform Calwaitpr of division d; 0 when it has none.
+int UniformCalwait(int division, QrlFlt *lower, QrlFlt *upper) {
+    const DivisionModel &m = divisionModels[division];
+    const PriorWordDescription *w = PriorWordInForce(DescribePrior(PRIOR_CALWAIT), m);
+    if (w == nullptr || std::strcmp(w->word, "Uniform") != 0)
+        return 0;
+    const QrlFlt *bounds = PriorNumbers(m, *w);
+    *lower = bounds[0];
+    *upper = bounds[1];
+    return 1;
+}
+
+// A waiting time 1 / calRate outside a uniform Calwaitpr starts at the
+// middle of its bounds; the depths follow, so that every age (depth /
+// calRate) stays. Returns 1 when the depths changed.
+int FitCalibrationWait(ChainTree *tree) {
+    QrlFlt lower, upper;
+    if (tree->relevantDivCount == 0 || UniformCalwait(tree->relevantDivs[0], &lower, &upper) == 0)
+        return 0;
+    const QrlFlt wait = 1.0 / tree->calRate;
+    if (wait >= lower && wait <= upper)
+        return 0;
+    const QrlFlt newWait = (lower + upper) / 2.0;
+    if (!(newWait > 0.0))
+        return 0;
+    for (int i = 0; i < tree->nodeCount; i++)
+        tree->postorder[i]->depth *= wait / newWait;
+    tree->calRate = 1.0 / newWait;
+    return 1;
+}
+
 int BuildUserTree(ChainTree *tree, int *seed) {
     if (hasUserTree == 0) {
         PrintMessage("%s   A user tree has not been defined to start chain\n", messageIndent);
@@ -513,27 +544,19 @@ int BuildUserTree(ChainTree *tree, int *seed) {
             PrintMessage("%s   There has been an error when initializing branch lengths\n", messageIndent);
             return 1;
         }
-        // The user's tree carries no ages: the clock starts at rate 1.
-        if (tree->calibrated == 1)
+        // The user's tree carries no ages: the clock starts at rate 1, or
+        // where a uniform Calwaitpr allows.
+        if (tree->calibrated == 1) {
             tree->calRate = 1.0;
+            if (FitCalibrationWait(tree) == 1)
+                SetBrlensFromDepths(tree, 0.0);
+        }
     } else if (userTreeHasBrlens == 0) {
         for (int i = 0; i < tree->nodeCount; i++)
             if (tree->postorder[i]->ancestor != nullptr)
                 tree->postorder[i]->brlen = UNROOTED_START_BRLEN;
     }
     return 0;
-}
-
-// The bounds of a uniform Calwaitpr of division d; 0 when it has none.
-int UniformCalwait(int division, QrlFlt *lower, QrlFlt *upper) {
-    const DivisionModel &m = divisionModels[division];
-    const PriorWordDescription *w = PriorWordInForce(DescribePrior(PRIOR_CALWAIT), m);
-    if (w == nullptr || std::strcmp(w->word, "Uniform") != 0)
-        return 0;
-    const QrlFlt *bounds = PriorNumbers(m, *w);
-    *lower = bounds[0];
-    *upper = bounds[1];
-    return 1;
 }
 
 } // namespace
@@ -617,18 +640,7 @@ int SetCalibratedTreeBrlens(ChainTree *tree) {
     if (failed == 1)
         return 1;
 
-    // A waiting time outside a uniform Calwaitpr starts at the middle of its
-    // bounds; the depths follow, so that the ages stay as calibrated.
-    QrlFlt lower, upper;
-    if (tree->relevantDivCount > 0 && UniformCalwait(tree->relevantDivs[0], &lower, &upper) == 1) {
-        const QrlFlt wait = 1.0 / tree->calRate;
-        if (wait < lower || wait > upper) {
-            const QrlFlt newWait = (lower + upper) / 2.0;
-            for (int i = 0; i < tree->nodeCount; i++)
-                tree->postorder[i]->depth *= wait / newWait;
-            tree->calRate = 1.0 / newWait;
-        }
-    }
+    FitCalibrationWait(tree);
     SetBrlensFromDepths(tree, DEFAULT_BRLEN);
     return 0;
 }

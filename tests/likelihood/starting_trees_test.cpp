@@ -447,3 +447,54 @@ TEST(UserStartingTree, EachPerturbationRearrangesAroundOneNodeAndKeepsTheFiveLen
 }
 
 } // namespace
+
+namespace {
+
+TEST(UserStartingTree, ClockRateOneOutsideAUniformCalwaitprStartsInItsMiddle) {
+    UserCase c = CaseNamed("eight_rooted_chain");
+    UserTreeRun run(c);
+    ASSERT_EQ(run.ok, 1);
+    std::strcpy(divisionModels[0].calwaitpr, "Uniform");
+    divisionModels[0].calwaitprUniform[0] = 2.0;
+    divisionModels[0].calwaitprUniform[1] = 4.0;
+    TreeStore store(numChainTaxa, 1, 1);
+    int seed = 1;
+    ASSERT_EQ(MakeStartingTree(&store.tree, &seed), 0);
+    divisionModels[0].calwaitpr[0] = '\0';
+    const ChainTree &t = store.tree;
+    EXPECT_NEAR(t.calRate, 1.0 / 3.0, 1e-15);
+    // The ages (depth / calRate) are the levels of the clock tree still.
+    EXPECT_NEAR(t.rootNode->left->depth / t.calRate, 1.0, 1e-12);
+    for (int i = 0; i < t.nodeCount; i++) {
+        const NodeRec *p = t.postorder[i];
+        if (p->ancestor != nullptr && p->ancestor->ancestor != nullptr) {
+            EXPECT_NEAR(p->brlen, p->ancestor->depth - p->depth, 1e-12);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Three taxa around one interior node leave nothing to rearrange: the
+// perturbations are skipped instead of searched for without end.
+TEST(UserStartingTree, ATreeWithNothingToRearrangeIsNotPerturbed) {
+    UserCase c;
+    c.name = "three";
+    c.newick = "(A:0.1,B:0.2,C:0.3);";
+    c.taxa = {"A", "B", "C"};
+    c.outgroup = "A";
+    UserTreeRun run(c);
+    ASSERT_EQ(run.ok, 1);
+    runStartPerturbations = 3;
+    TreeStore store(3, 0);
+    int seed = 8, unchanged = 8;
+    ASSERT_EQ(MakeStartingTree(&store.tree, &seed), 0);
+    EXPECT_EQ(seed, unchanged);
+    ASSERT_TRUE(CheckShape(store.tree, 3));
+    EXPECT_NEAR(treechecks::TipDistance(store.tree, 1, 2), 0.5, 1e-15);
+    runStartPerturbations = 0;
+}
+
+} // namespace
