@@ -23,6 +23,9 @@
 #include "summary/pending_commands.h"
 #include "summary/plot.h"
 #include "summary/sump.h"
+#include "summary/sample_tree.h"
+#include "summary/sumt.h"
+#include "summary/trees_block.h"
 #include "interpreter/tokenizer.h"
 
 namespace {

@@ -3,11 +3,5 @@
 #pragma once
 
 int DoComparetree();
-int DoSumt();
-int DoTranslate();
-int DoTree();
 
-int DoTreeParm(const char *parmName, const char *token);
-int DoSumtParm(const char *parmName, const char *token);
-int DoTranslateParm(const char *parmName, const char *token);
 int DoComparetreeParm(const char *parmName, const char *token);

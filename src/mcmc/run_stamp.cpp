@@ -1,0 +1,3 @@
+#include "mcmc/run_stamp.h"
+
+char mcmcStamp[MCMC_STAMP_SIZE] = "";

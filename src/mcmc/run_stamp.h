@@ -1,0 +1,7 @@
+// The stamp of the last run since start-up: ten decimal digits, empty until
+// the first run. The sample files and the summary files carry it.
+#pragma once
+
+constexpr int MCMC_STAMP_SIZE = 11;
+
+extern char mcmcStamp[MCMC_STAMP_SIZE];
