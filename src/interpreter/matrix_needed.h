@@ -5,5 +5,6 @@
 constexpr const char NO_MATRIX_TEXT[] = "%s   A character matrix must be defined first\n";
 
 // 0 when a matrix has been read; else prints message, a format that takes
-// messageIndent, and returns 1.
-int RefuseWithoutMatrix(const char *message = NO_MATRIX_TEXT);
+// messageIndent and, where it names one, the subject (a command word), and
+// returns 1.
+int RefuseWithoutMatrix(const char *message = NO_MATRIX_TEXT, const char *subject = "");

@@ -1,7 +1,6 @@
 #include "likelihood/prior_combos.h"
 
-#include <cstring>
-
+#include "interpreter/grammar.h"
 #include "likelihood/chain_model.h"
 #include "likelihood/chain_models.h"
 #include "likelihood/chain_taxa.h"
@@ -36,7 +35,7 @@ constexpr WordCombo wordCombos[] = {
 // fixed as well, their samples going to the tree files.
 constexpr int fixedCombos[] = {2, 4, 6, 11, 12, 13, 15, 16, 17, 18, 21, 23, 25, 28, 30, 62, 65, 68, 69, 73, 85, 89, 107};
 
-int Is(const char *word, const char *value) { return std::strcmp(word, value) == 0; }
+int Is(const char *word, const char *value) { return IsSameWord(word, value); }
 
 int OmegaCombo(const DivisionModel &m) {
     const int c = PriorWordIndex(PRIOR_CODONCATFREQS, m);

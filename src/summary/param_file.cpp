@@ -5,6 +5,7 @@
 #include "interpreter/alloc_flags.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/log.h"
+#include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/name_lists.h"
 #include "interpreter/number_tokens.h"
@@ -231,10 +232,7 @@ void ReportUnnamedColumns() {
 } // namespace
 
 int RequireMatrix(const ParamFileCommand &command) {
-    if (matrixDefined == 1)
-        return 0;
-    PrintMessage("%s   A matrix must be specified before %s can be used\n", messageIndent, command.word);
-    return 1;
+    return RefuseWithoutMatrix("%s   A matrix must be specified before %s can be used\n", command.word);
 }
 
 int AllocateReaderTexts(const ParamFileCommand &command, int longestLine) {
