@@ -304,6 +304,29 @@ int FindLastBlock(LineReader *reader, const char *fileName, int burnin, SampleBl
     return 0;
 }
 
+// The next line of the block that holds values and lies past the burn-in:
+// 1 with its length and value count, 0 at the end of the block, -1 after a
+// failure (reported). Both later passes count the burn-in the same way.
+int NextSampleLine(LineReader *reader, const char *fileName, int burnin, int *skipped, size_t *length,
+                   int *values) {
+    for (;;) {
+        int read = NextLine(reader, fileName, length);
+        if (read <= 0)
+            return read;
+        if (CountLineValues(lineBuffer, *length, values) == 1) {
+            ReportNonDigit(reader->lineNumber);
+            return -1;
+        }
+        if (*values == 0)
+            continue;
+        if (*skipped < burnin) {
+            (*skipped)++;
+            continue;
+        }
+        return 1;
+    }
+}
+
 int CheckBlockShape(LineReader *reader, const char *fileName, const SampleBlock &block, int burnin, int *rows,
                     int *columns) {
     *rows = 0;
@@ -313,22 +336,12 @@ int CheckBlockShape(LineReader *reader, const char *fileName, const SampleBlock 
     int skipped = 0;
     for (;;) {
         size_t length = 0;
-        int read = NextLine(reader, fileName, &length);
+        int values = 0;
+        int read = NextSampleLine(reader, fileName, burnin, &skipped, &length, &values);
         if (read < 0)
             return 1;
         if (read == 0)
             return 0;
-        int values = 0;
-        if (CountLineValues(lineBuffer, length, &values) == 1) {
-            ReportNonDigit(reader->lineNumber);
-            return 1;
-        }
-        if (values == 0)
-            continue;
-        if (skipped < burnin) {
-            skipped++;
-            continue;
-        }
         if (*rows == 0) {
             *columns = values;
         } else if (values != *columns) {
@@ -360,22 +373,12 @@ int LoadBlockValues(LineReader *reader, const char *fileName, const SampleBlock 
     int row = 0;
     for (;;) {
         size_t length = 0;
-        int read = NextLine(reader, fileName, &length);
+        int values = 0;
+        int read = NextSampleLine(reader, fileName, burnin, &skipped, &length, &values);
         if (read < 0)
             return 1;
         if (read == 0)
             break;
-        int values = 0;
-        if (CountLineValues(lineBuffer, length, &values) == 1) {
-            ReportNonDigit(reader->lineNumber);
-            return 1;
-        }
-        if (values == 0)
-            continue;
-        if (skipped < burnin) {
-            skipped++;
-            continue;
-        }
         if (row == numRows) {
             ReportChanged(fileName, reader->lineNumber);
             return 1;
