@@ -1,6 +1,5 @@
 #include "interpreter/tokenizer.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -65,7 +64,8 @@ int IsCharInSet(int c, const char *set) {
     return 0;
 }
 
-int TokenBit(int kind) { return static_cast<int>(std::pow(2.0, kind)); }
+// A shift, not pow: every token of every tree-file line asks for bits.
+int TokenBit(int kind) { return kind >= 0 && kind < 31 ? 1 << kind : 0; }
 
 void ReadNextToken(int *kind) {
     while (ClassifyBlank(static_cast<unsigned char>(*scanPos)) != 0)

@@ -40,6 +40,8 @@ constexpr int AFTER_TAXON = (1 << TOK_RPAREN) | (1 << TOK_COMMA) | (1 << TOK_COL
 constexpr int AFTER_CLOSE = (1 << TOK_COMMA) | (1 << TOK_COLON) | (1 << TOK_RPAREN) | (1 << TOK_SEMICOLON);
 constexpr int AFTER_LENGTH = (1 << TOK_COMMA) | (1 << TOK_RPAREN);
 
+constexpr int Bit(int kind) { return 1 << kind; }
+
 int Refuse(const char *message) {
     PrintMessage(message, messageIndent);
     return 1;
@@ -310,36 +312,36 @@ int DoTreeParm(const char *, const char *token) {
         return Refuse("%s   A matrix must be specified before a sumt tree can be defined\n");
     if (treesBlockOpen == 0 || sumtNodes == nullptr)
         return Refuse("%s   You must be in a trees block to read a tree\n");
-    if (expectedTokens == TokenBit(TOK_PARAMETER)) {
+    if (expectedTokens == Bit(TOK_PARAMETER)) {
         std::strncpy(sumtTreeName, token, TREE_NAME_SIZE - 1);
         sumtTreeName[TREE_NAME_SIZE - 1] = '\0';
-        expectedTokens = TokenBit(TOK_EQUALS);
+        expectedTokens = Bit(TOK_EQUALS);
         return 0;
     }
-    if (expectedTokens == TokenBit(TOK_EQUALS)) {
+    if (expectedTokens == Bit(TOK_EQUALS)) {
         StartTree();
-        expectedTokens = TokenBit(TOK_LPAREN);
+        expectedTokens = Bit(TOK_LPAREN);
         return 0;
     }
-    if (expectedTokens == TokenBit(TOK_LPAREN))
+    if (expectedTokens == Bit(TOK_LPAREN))
         return ReadOpening();
-    if (expectedTokens == TokenBit(TOK_RPAREN))
+    if (expectedTokens == Bit(TOK_RPAREN))
         return ReadClosing();
-    if (expectedTokens == TokenBit(TOK_COMMA)) {
+    if (expectedTokens == Bit(TOK_COMMA)) {
         if (GoDown() == 1)
             return 1;
         expectedTokens = AFTER_OPEN;
         return 0;
     }
-    if (expectedTokens == TokenBit(TOK_COLON)) {
+    if (expectedTokens == Bit(TOK_COLON)) {
         lengthExpected = 1;
-        expectedTokens = TokenBit(TOK_NUMBER);
+        expectedTokens = Bit(TOK_NUMBER);
         return 0;
     }
-    if (expectedTokens == TokenBit(TOK_NUMBER) && lengthExpected == 1)
+    if (expectedTokens == Bit(TOK_NUMBER) && lengthExpected == 1)
         return ReadLength(token);
-    if (expectedTokens == TokenBit(TOK_NAME) || expectedTokens == TokenBit(TOK_NUMBER))
-        return ReadTaxon(token, expectedTokens == TokenBit(TOK_NUMBER));
+    if (expectedTokens == Bit(TOK_NAME) || expectedTokens == Bit(TOK_NUMBER))
+        return ReadTaxon(token, expectedTokens == Bit(TOK_NUMBER));
     return 1;
 }
 

@@ -36,8 +36,10 @@ std::unordered_map<std::string, int> translateNameIndex;
 std::vector<std::string> translateNames; // taxon name of each entry
 std::vector<std::string> matrixTaxonNames;
 
-std::string FoldCase(const char *name) {
-    std::string folded(name);
+// Every taxon of every tree is looked up, so the folded name reuses one buffer.
+const std::string &FoldCase(const char *name) {
+    static std::string folded;
+    folded.assign(name);
     for (char &c : folded)
         c = static_cast<char>(ToLowerChar(static_cast<unsigned char>(c)));
     return folded;
@@ -53,7 +55,7 @@ int TranslateFail(const char *format, const char *text = nullptr) {
 
 // Adds token to list (transFrom or transTo) and to its index.
 int AddTranslateEntry(const char *token, char *list, std::unordered_map<std::string, int> *index) {
-    std::string key = FoldCase(token);
+    std::string key = FoldCase(token);  // a copy: the index keeps it
     if (index->count(key) != 0) {
         PrintMessage("%s   Already found name (%s) in list\n", messageIndent, token);
         return 1;
