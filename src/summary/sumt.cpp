@@ -30,6 +30,12 @@ const TreeFileCommand sumtCommand = {"Sumt", "sumt", "", 1};
 // by one, would cost a write for every row.
 constexpr size_t PARTS_CHUNK = 1 << 20;
 
+void WriteGathered(std::string *text) {
+    std::fwrite(text->data(), 1, text->size(), partsFile);
+    std::fflush(partsFile);
+    text->clear();
+}
+
 const char *const explanation[] = {
     "%s   General explanation:                                                          \n",
     nullptr,
@@ -173,13 +179,10 @@ void ReportPartitions() {
         parts += id;
         parts += pattern.c_str();
         parts += numbers;
-        if (parts.size() >= PARTS_CHUNK) {
-            PrintToFile(partsFile, "%s", parts.c_str());
-            parts.clear();
-        }
+        if (parts.size() >= PARTS_CHUNK)
+            WriteGathered(&parts);
     }
-    if (!parts.empty())
-        PrintToFile(partsFile, "%s", parts.c_str());
+    WriteGathered(&parts);
 }
 
 int LeaveSumt(int status) {
