@@ -68,6 +68,10 @@ extern QrlFlt **rateProbs;
 // where every taxon allows the state (flag ALLOC_INV_COND_LIKES).
 extern QrlFlt *invCondLikes;
 
+// The site likelihoods of one division: scratch of the site sum, as long
+// as the longest division (with the transition probabilities' flag).
+extern QrlFlt *siteLikeScratch;
+
 // Layout steps of a run, in this order; each returns 0 (done, or nothing to
 // do) or 1 with a message, and leaves what it allocated to FreeLikeStorage.
 int InitTermCondLikes();
