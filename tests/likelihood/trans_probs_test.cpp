@@ -206,12 +206,13 @@ TEST_F(TransProbs, EigenSetsGoToTheSpareSpaceOnce) {
     ChainModel &cm = chainModels[0];
     cm.fillTransProbs = FillTransProbsEigen;
     node.brlen = 0.1;
+    const int before = TestBit(0, &cm.cijkSpaceBits[0][0]);
     ASSERT_EQ(Fill(), 0);
     EXPECT_EQ(cm.cijkStale[0][0], 0);
-    EXPECT_EQ(TestBit(0, &cm.cijkSpaceBits[0][0]), 1);
+    EXPECT_EQ(TestBit(0, &cm.cijkSpaceBits[0][0]), 1 - before);
     const std::vector<double> first(CijkAt(0, 0, 0), CijkAt(0, 0, 0) + cm.cijkSize);
     ASSERT_EQ(Fill(), 0);
-    EXPECT_EQ(TestBit(0, &cm.cijkSpaceBits[0][0]), 1);
+    EXPECT_EQ(TestBit(0, &cm.cijkSpaceBits[0][0]), 1 - before);
 
     // The other state shares the space until its own parameters change.
     curState[0] = 1;
@@ -219,7 +220,7 @@ TEST_F(TransProbs, EigenSetsGoToTheSpareSpaceOnce) {
     cm.cijkStale[0][1] = 1;
     ParamValuesAt(cm.revmatParam, 0, 1)[4] = 3.0;
     ASSERT_EQ(Fill(), 0);
-    EXPECT_EQ(TestBit(0, &cm.cijkSpaceBits[0][1]), 0);
+    EXPECT_EQ(TestBit(0, &cm.cijkSpaceBits[0][1]), before);
     EXPECT_EQ(std::memcmp(first.data(), CijkAt(0, 0, 0), first.size() * sizeof(double)), 0);
     EXPECT_NE(std::memcmp(first.data(), CijkAt(0, 0, 1), first.size() * sizeof(double)), 0);
     // Chain 1 was never touched.
@@ -262,10 +263,11 @@ TEST_F(TransProbs, DataWithoutEigenSetsIsRefused) {
     Start("run_restriction.nex", {});
     ChainModel &cm = chainModels[0];
     cm.cijkSize = 10;
+    const int before = cm.cijkSpaceBits[0][0];
     rundata::StepOutcome refused = rundata::Capture([] { return RecomputeCijk(0, 0); });
     EXPECT_EQ(refused.result, 1);
     EXPECT_NE(refused.out.find("ERROR: Should not be updating cijks!"), std::string::npos);
-    EXPECT_EQ(cm.cijkSpaceBits[0][0], 0);
+    EXPECT_EQ(cm.cijkSpaceBits[0][0], before);
     cm.cijkSize = 0;
     EXPECT_EQ(RecomputeCijk(0, 0), 0);
 }
