@@ -1,0 +1,301 @@
+#include "mcmc/priors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "interpreter/output.h"
+#include "likelihood/chain_model.h"
+#include "likelihood/chain_taxa.h"
+#include "likelihood/chain_trees.h"
+#include "likelihood/param_records.h"
+#include "likelihood/prior_combos.h"
+#include "likelihood/run_state.h"
+#include "model/link_table.h"
+#include "model/prior_description.h"
+#include "numerics/distributions.h"
+
+namespace {
+
+// Offsets of the clock branch-length ids from the first of their three.
+enum ClockPriorOffset : int { CLOCK_UNIFORM, CLOCK_COALESCENCE, CLOCK_BIRTHDEATH };
+
+constexpr QrlFlt MIN_UNCONSTRAINED_BRLEN = 0.000001;
+constexpr QrlFlt GROWTH_TOLERANCE = 1e-6;
+
+// Parameters whose prior is a uniform or an exponential on each value:
+// uniformId is the id of the uniform form and uniformId + 1 that of the
+// exponential; anyId takes the uniform whatever the id.
+struct OneNumberPrior {
+    int kind;
+    int prior;
+    int uniformId;
+    int anyId;
+};
+
+constexpr OneNumberPrior oneNumberPriors[] = {
+    {PARAM_SHAPE, PRIOR_SHAPE, PRIOR_COMBO_SHAPE_UNIFORM, 0},
+    {PARAM_PINVAR, PRIOR_PINVAR, PRIOR_COMBO_PINVAR_UNIFORM, 1},
+    {PARAM_CORRELATION, PRIOR_RATECORR, PRIOR_COMBO_CORRELATION_UNIFORM, 1},
+    {PARAM_SWITCHRATES, PRIOR_COVSWITCH, PRIOR_COMBO_SWITCHRATES_UNIFORM, 0},
+    {PARAM_SPECIATIONRATE, PRIOR_SPECIATION, PRIOR_COMBO_SPECIATION_UNIFORM, 0},
+    {PARAM_EXTINCTIONRATE, PRIOR_EXTINCTION, PRIOR_COMBO_EXTINCTION_UNIFORM, 0},
+    {PARAM_THETA, PRIOR_THETA, PRIOR_COMBO_THETA_UNIFORM, 0},
+    {PARAM_GROWTHRATE, PRIOR_GROWTH, PRIOR_COMBO_GROWTH_UNIFORM, 0},
+};
+
+const DivisionModel &FirstModel(const ParamRecord *param) { return divisionModels[param->relevantDivs[0]]; }
+
+const QrlFlt *Numbers(const ParamRecord *param, int prior, const char *word) {
+    return PriorNumbers(FirstModel(param), prior, word);
+}
+
+QrlFlt LnExponential(QrlFlt rate, QrlFlt x) { return std::log(rate) - rate * x; }
+
+// The two-part beta form of a ratio r: x1 = r / (1 + r), x2 = 1 / (1 + r).
+QrlFlt LnRatioBeta(QrlFlt r, const QrlFlt *a) {
+    return (a[0] - 1.0) * std::log(r / (1.0 + r)) + (a[1] - 1.0) * std::log(1.0 / (1.0 + r));
+}
+
+QrlFlt LnOneNumberPrior(const OneNumberPrior &p, const ParamRecord *param, const QrlFlt *values) {
+    QrlFlt sum = 0.0;
+    if (p.anyId == 1 || param->priorComboId == p.uniformId) {
+        const QrlFlt *bounds = Numbers(param, p.prior, "Uniform");
+        for (int i = 0; i < param->valueCount; i++)
+            sum -= std::log(bounds[1] - bounds[0]);
+    } else if (param->priorComboId == p.uniformId + 1) {
+        const QrlFlt rate = Numbers(param, p.prior, "Exponential")[0];
+        for (int i = 0; i < param->valueCount; i++)
+            sum += LnExponential(rate, values[i]);
+    }
+    return sum;
+}
+
+QrlFlt CurrentValue(const ParamRecord *param, int chain) {
+    return ParamValuesAt(param, chain, curState[chain])[0];
+}
+
+QrlFlt LnUnrootedBrlensPrior(const ParamRecord *param, const ChainTree *tree) {
+    QrlFlt sum = 0.0;
+    const int uniform = param->priorComboId == PRIOR_COMBO_UNCONSTRAINED_BRLENS;
+    const QrlFlt upper = Numbers(param, PRIOR_UNCONSTRAINED_BRLENS, "Uniform")[1];
+    const QrlFlt rate = Numbers(param, PRIOR_UNCONSTRAINED_BRLENS, "Exponential")[0];
+    for (int i = 0; i < tree->nodeCount; i++) {
+        const NodeRec *p = tree->postorder[i];
+        if (p->ancestor == nullptr)
+            continue;
+        sum += uniform == 1 ? -std::log(upper - MIN_UNCONSTRAINED_BRLEN) : LnExponential(rate, p->brlen);
+    }
+    return sum;
+}
+
+// The growth rate of the coalescent of division d: the fixed number, or
+// the current value of its parameter.
+QrlFlt GrowthOf(int d, int chain) {
+    const DivisionModel &m = divisionModels[d];
+    const PriorWordDescription *w = PriorWordInForce(DescribePrior(PRIOR_GROWTH), m);
+    if (w != nullptr && std::strcmp(w->word, "Fixed") == 0)
+        return PriorNumbers(m, *w)[0];
+    const ParamRecord *growth = chainModels[d].growthParam;
+    return growth != nullptr ? CurrentValue(growth, chain) : 0.0;
+}
+
+int LnClockTreePrior(const ParamRecord *param, int chain, const ChainTree *tree, QrlFlt *lnPrior) {
+    const int first = tree->calibrated == 1 ? PRIOR_COMBO_CALIBRATED_BRLENS_FIRST : PRIOR_COMBO_CLOCK_BRLENS_FIRST;
+    const int d = param->relevantDivs[0];
+    const ChainModel &cm = chainModels[d];
+    switch (param->priorComboId - first) {
+    case CLOCK_UNIFORM:
+        return 0;
+    case CLOCK_COALESCENCE: {
+        const QrlFlt theta = cm.thetaParam != nullptr ? CurrentValue(cm.thetaParam, chain) : 0.0;
+        if (CalcLnCoalescencePrior(tree, lnPrior, theta, GrowthOf(d, chain)) == 0)
+            return 0;
+        PrintMessage("%s   Problem calculating prior for coalescence process\n", messageIndent);
+        return 1;
+    }
+    default: {
+        const QrlFlt speciation = cm.speciationParam != nullptr ? CurrentValue(cm.speciationParam, chain) : 0.0;
+        const QrlFlt extinction = cm.extinctionParam != nullptr ? CurrentValue(cm.extinctionParam, chain) : 0.0;
+        if (CalcLnBirthDeathPrior(tree, lnPrior, speciation, extinction, divisionModels[d].sampleprob) == 0)
+            return 0;
+        PrintMessage("%s   Problem calculating prior for birth-death process\n", messageIndent);
+        return 1;
+    }
+    }
+}
+
+// (1 - e^(-r t)) / r, which tends to t as r goes to 0; expm1 keeps its
+// digits where r t is small and the difference would cancel.
+QrlFlt SurvivalScale(QrlFlt r, QrlFlt t) { return r == 0.0 ? t : -std::expm1(-r * t) / r; }
+
+// s L (1 - e^(-r t)) / r + e^(-r t) with r = L - M: the denominator of
+// P(t) = s (L - M) / (s L + (L (1 - s) - M) e^(-r t)) divided by r, so P(t)
+// = s / this, with no difference of near-equal terms for close rates.
+QrlFlt BirthDeathScaledDenominator(QrlFlt t, QrlFlt lambda, QrlFlt mu, QrlFlt s) {
+    const QrlFlt r = lambda - mu;
+    return s * lambda * SurvivalScale(r, t) + std::exp(-r * t);
+}
+
+} // namespace
+
+QrlFlt BirthDeathLnNodeTerm(QrlFlt t, QrlFlt speciation, QrlFlt extinction, QrlFlt sampleProb) {
+    // ln(1/s) + 2 ln P(t) + (M - L) t with P(t) = s / denominator.
+    const QrlFlt r = speciation - extinction;
+    return std::log(sampleProb) - 2.0 * std::log(BirthDeathScaledDenominator(t, speciation, extinction, sampleProb)) -
+           r * t;
+}
+
+QrlFlt BirthDeathLnSurvivalTerm(QrlFlt t, QrlFlt speciation, QrlFlt extinction, QrlFlt sampleProb) {
+    // 1 - (1/s) P(t) e^(-r t) = s L g / (s L g + e^(-r t)), g = SurvivalScale.
+    const QrlFlt r = speciation - extinction;
+    const QrlFlt grown = sampleProb * speciation * SurvivalScale(r, t);
+    return std::log(grown) - std::log(grown + std::exp(-r * t));
+}
+
+int CalcLnBirthDeathPrior(const ChainTree *tree, QrlFlt *lnPrior, QrlFlt speciation, QrlFlt extinction,
+                          QrlFlt sampleProb) {
+    auto *times = static_cast<QrlFlt *>(std::malloc(sizeof(QrlFlt) * (tree->interiorCount + 1)));
+    if (times == nullptr) {
+        std::printf("\n   ERROR: Problem allocating nt\n");
+        return 1;
+    }
+    int count = 0;
+    QrlFlt rootTime = 1.0;
+    for (int i = 0; i < tree->interiorCount; i++) {
+        const NodeRec *p = tree->interiorPostorder[i];
+        if (p->ancestor == nullptr)
+            continue;
+        if (p->ancestor->ancestor == nullptr)
+            rootTime = p->depth;
+        else
+            times[count++] = p->depth;
+    }
+    QrlFlt sum = 0.0;
+    if (speciation == extinction) {
+        for (int i = 0; i < count; i++) {
+            const QrlFlt t = times[i] / rootTime;
+            sum += std::log(1.0 + extinction * sampleProb) - 2.0 * std::log(1.0 + extinction * sampleProb * t);
+        }
+    } else {
+        sum = (numChainTaxa - 2) * std::log(speciation);
+        const QrlFlt survival = BirthDeathLnSurvivalTerm(1.0, speciation, extinction, sampleProb);
+        for (int i = 0; i < count; i++)
+            sum += BirthDeathLnNodeTerm(times[i] / rootTime, speciation, extinction, sampleProb) - survival;
+    }
+    std::free(times);
+    *lnPrior = sum;
+    return 0;
+}
+
+int CalcLnCoalescencePrior(const ChainTree *tree, QrlFlt *lnPrior, QrlFlt theta, QrlFlt growth) {
+    auto *times = static_cast<QrlFlt *>(std::malloc(sizeof(QrlFlt) * (tree->interiorCount + 1)));
+    if (times == nullptr) {
+        std::printf("\n   ERROR: Problem allocating ct\n");
+        return 1;
+    }
+    int count = 0;
+    for (int i = 0; i < tree->interiorCount; i++) {
+        const NodeRec *p = tree->interiorPostorder[i];
+        if (p->ancestor != nullptr)
+            times[count++] = p->depth;
+    }
+    std::sort(times, times + count);
+    if (IsNearlyEqual(growth, 0.0, GROWTH_TOLERANCE) == 0) {
+        PrintMessage("%s   You shouldn't be in this function!\n", messageIndent);
+        std::free(times);
+        return 1;
+    }
+    const int n = numChainTaxa;
+    QrlFlt sum = (n - 1) * std::log(2.0 / theta);
+    QrlFlt previous = 0.0;
+    for (int k = 0, j = n; k < count; k++, j--) {
+        sum -= j * (j - 1.0) * (times[k] - previous) / theta;
+        previous = times[k];
+    }
+    std::free(times);
+    *lnPrior = sum;
+    return 0;
+}
+
+QrlFlt CalcLnOmegaTriplePrior(QrlFlt a, QrlFlt b, QrlFlt c) {
+    auto inv4 = [](QrlFlt x) { return 1.0 / (x * x * x * x); };
+    return std::log(2.0 * inv4(3 * a + 2 * b + 2 * c + 1) + inv4(3 * a + 2 * b + c + 1) + inv4(3 * a + 3 * b + c + 1) -
+                    2.0 * inv4(3 * a + 3 * b + 2 * c + 1) - inv4(3 * a + 2 * b + 3 * c + 1) +
+                    inv4(3 * a + 3 * b + 3 * c + 1));
+}
+
+int ParamLnPrior(const ParamRecord *param, int chain, QrlFlt *lnPrior) {
+    *lnPrior = 0.0;
+    if (param->relevantDivCount == 0)
+        return 0;
+    const int id = param->priorComboId;
+    const QrlFlt *v = ParamValuesAt(param, chain, curState[chain]);
+    const QrlFlt *w = ParamSubValuesAt(param, chain, curState[chain]);
+    for (const OneNumberPrior &p : oneNumberPriors) {
+        if (p.kind == param->kind) {
+            *lnPrior = LnOneNumberPrior(p, param, v);
+            return 0;
+        }
+    }
+    switch (param->kind) {
+    case PARAM_TRATIO:
+        if (id == PRIOR_COMBO_TRATIO_BETA)
+            *lnPrior = LnRatioBeta(v[0], Numbers(param, PRIOR_TRATIO, "Beta"));
+        return 0;
+    case PARAM_REVMAT:
+        if (id == PRIOR_COMBO_REVMAT_DIRICHLET) {
+            // The rates are stored from G<->T to A<->C, the prior's numbers
+            // from A<->C to G<->T.
+            const QrlFlt *d = Numbers(param, PRIOR_REVMAT, "Dirichlet");
+            QrlFlt total = 0.0;
+            for (int i = 0; i < 6; i++)
+                total += v[i];
+            for (int i = 0; i < 6; i++)
+                *lnPrior += (d[5 - i] - 1.0) * std::log(v[i] / total);
+        }
+        return 0;
+    case PARAM_OMEGA:
+        if (id == PRIOR_COMBO_OMEGA_DIRICHLET)
+            *lnPrior = LnRatioBeta(v[0], Numbers(param, PRIOR_OMEGA, "Dirichlet"));
+        return 0;
+    case PARAM_STATEFREQ:
+        if (id == PRIOR_COMBO_STATEFREQ_DIRICHLET) {
+            QrlFlt alphaSum = 0.0;
+            for (int i = 0; i < param->subValueCount; i++) {
+                alphaSum += v[i];
+                *lnPrior += (v[i] - 1.0) * std::log(w[i]) - LogGamma(v[i]);
+            }
+            *lnPrior += LogGamma(alphaSum);
+        }
+        return 0;
+    case PARAM_BRLENS: {
+        const ChainTree *tree = GetChainTree(param, chain, curState[chain]);
+        if (tree->rooted == 1)
+            return LnClockTreePrior(param, chain, tree, lnPrior);
+        if (id == PRIOR_COMBO_UNCONSTRAINED_BRLENS || id == PRIOR_COMBO_UNCONSTRAINED_BRLENS + 1)
+            *lnPrior = LnUnrootedBrlensPrior(param, tree);
+        return 0;
+    }
+    case PARAM_AAMODEL:
+        *lnPrior = w[static_cast<int>(v[0])];
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int CalcLnPrior(int chain, QrlFlt *lnPrior) {
+    int failed = 0;
+    QrlFlt sum = 0.0;
+    for (int i = 0; i < paramCount; i++) {
+        QrlFlt term = 0.0;
+        if (ParamLnPrior(&params[i], chain, &term) == 1)
+            failed = 1;
+        sum += term;
+    }
+    *lnPrior = sum;
+    return failed;
+}
