@@ -1,0 +1,68 @@
+#include "likelihood/like_functions.h"
+
+#include "interpreter/matrix_storage.h"
+#include "interpreter/output.h"
+#include "interpreter/shared_limits.h"
+#include "likelihood/chain_model.h"
+#include "likelihood/chain_models.h"
+#include "likelihood/cond_likes.h"
+#include "likelihood/run_state.h"
+#include "likelihood/trans_probs.h"
+
+namespace {
+
+void SetSlots(ChainModel &m, bool fourState) {
+    m.combineCondLikes = fourState ? CombineCondLikesFourState : CombineCondLikesNState;
+    m.combineRootCondLikes = fourState ? CombineRootCondLikesFourState : CombineRootCondLikesNState;
+    m.rescaleCondLikes = fourState ? RescaleCondLikesFourState : RescaleCondLikesNState;
+    m.divisionLnLike = fourState ? DivisionLnLikeFourState : DivisionLnLikeNState;
+}
+
+LikeFunction NucleotideFill(const ChainModel &m) {
+    if (m.nucmodelCode == NUCMODEL_DOUBLET)
+        return FillTransProbsEigen;
+    if (m.nucmodelCode == NUCMODEL_CODON || m.modelStateCount > 4)
+        return m.cijkSetCount > 1 ? FillTransProbsEigenSets : FillTransProbsEigen;
+    switch (m.nstCode) {
+    case 1: return FillTransProbsNst1;
+    case 2: return FillTransProbsNst2;
+    default: return FillTransProbsEigen;
+    }
+}
+
+} // namespace
+
+// The rows of the table that this engine serves (nucleotide, doublet, codon
+// with one omega category, amino acid) get their functions; the other
+// models keep empty slots, which the chain likelihood refuses rather than
+// read as 0.
+int ChooseLikeFunctions() {
+    for (int d = 0; d < numActiveDivisions; d++) {
+        ChainModel &m = chainModels[d];
+        switch (m.dataType) {
+        case DATA_DNA:
+        case DATA_RNA:
+            if (m.usesParsimony == 1 || m.correlationParam != nullptr)
+                break;
+            if (m.nucmodelCode == NUCMODEL_CODON && m.omegaCatCount > 1) {
+                hasOmegaCats = 1;
+                break;
+            }
+            SetSlots(m, m.nucmodelCode == NUCMODEL_4BY4 && m.modelStateCount == 4);
+            m.fillTransProbs = NucleotideFill(m);
+            break;
+        case DATA_PROTEIN:
+            if (m.usesParsimony == 1 || m.correlationParam != nullptr)
+                break;
+            SetSlots(m, false);
+            m.fillTransProbs =
+                m.modelStateCount > 20 && m.cijkSetCount > 1 ? FillTransProbsEigenSets : FillTransProbsEigen;
+            break;
+        case DATA_RESTRICTION:
+        case DATA_STANDARD:
+        case DATA_CONTINUOUS: break;
+        default: PrintMessage("%s   ERROR: Data should be one of these types!\n", messageIndent); return 1;
+        }
+    }
+    return 0;
+}
