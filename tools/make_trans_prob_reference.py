@@ -151,6 +151,8 @@ def main():
         omega=[1.7])
     add("covarion_nst2", covarion_matrix(pi4, 2, 3.0, None, 0.4, 0.7, 1.3), [0.2, 1.0], pi=pi4, kappa=[3.0],
         switch=[0.4, 0.7], rate=[1.3])
+    add("covarion_nst2_slow", covarion_matrix(pi4, 2, 3.0, None, 0.4, 0.7, 0.45), [0.2], pi=pi4, kappa=[3.0],
+        switch=[0.4, 0.7], rate=[0.45])
     pi20 = dirichlet(20)
     add("aa_equalin", normalised(reversible(np.ones((20, 20)), pi20), pi20), [0.5], pi=pi20)
     add("aa_poisson", normalised(reversible(np.ones((20, 20)), np.full(20, 0.05)), np.full(20, 0.05)), [0.5])

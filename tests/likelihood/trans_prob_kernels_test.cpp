@@ -149,6 +149,24 @@ TEST(EigenProbFill, VectorFormEqualsTheReference) {
     }
 }
 
+// Rounding that leaves a sum just below 0 stores 0, in both forms.
+TEST(EigenProbFill, TinyNegativeSumsAreStoredAsZero) {
+    const int n = 4;
+    const double lambda[n] = {0.0, -1.0, -2.0, -3.0};
+    std::vector<double> cijk(n * n * n, 0.0);
+    for (int ij = 0; ij < n * n; ij++)
+        cijk[ij * n] = 0.25;
+    cijk[1 * n] = -1e-18;  // P[0][1]
+    const double v = 0.5;
+    double reference[16], vector[16];
+    FillEigenProbsReference(reference, n, lambda, cijk.data(), &v, 1);
+    fillEigenProbs(vector, n, lambda, cijk.data(), &v, 1);
+    EXPECT_EQ(reference[1], 0.0);
+    EXPECT_FALSE(std::signbit(reference[1]));
+    EXPECT_EQ(std::memcmp(reference, vector, sizeof reference), 0);
+    EXPECT_EQ(reference[2], 0.25);
+}
+
 TEST(EigenProbFill, VectorFormIsChosenWhereTheProcessorHasIt) {
     const EigenProbFill vector = EigenProbFillAvx2();
     EXPECT_EQ(fillEigenProbs, vector != nullptr ? vector : &FillEigenProbsReference);

@@ -199,6 +199,32 @@ TEST_F(TransProbs, CategoriesAndPinvarScaleTheBranch) {
     }
 }
 
+// A covarion division with gamma categories has one eigen set per
+// category with the category rate inside the set: each matrix is that of
+// the category's rate matrix at the plain branch. (Covarion models take no
+// Pinvar parameter.)
+TEST_F(TransProbs, CovarionCategoriesCarryTheirRatesInTheirSets) {
+    Start("run_dna.nex", {"lset nst=2 covarion=yes rates=gamma ngammacat=4;",
+                          "prset tratiopr=fixed(3.0) statefreqpr=fixed(0.1,0.2,0.3,0.4) covswitchpr=fixed(0.4,0.7) "
+                          "shapepr=fixed(0.8);"});
+    ChainModel &cm = chainModels[0];
+    ASSERT_EQ(cm.modelStateCount, 8);
+    ASSERT_EQ(cm.cijkSetCount, 4);
+    cm.fillTransProbs = FillTransProbsEigenSets;
+    // The category rates set to those of the two reference cases: the
+    // switching rates are not scaled with them.
+    const probref::Case &fast = probref::Get("covarion_nst2"), &slow = probref::Get("covarion_nst2_slow");
+    double *rates = ParamSubValuesAt(cm.shapeParam, 0, 0);
+    for (int k = 0; k < 4; k++)
+        rates[k] = k % 2 == 0 ? fast.Param("rate")[0] : slow.Param("rate")[0];
+    cm.cijkStale[0][0] = 1;
+    node.brlen = fast.lengths[0];
+    ASSERT_EQ(Fill(), 0);
+    for (int k = 0; k < 4; k++)
+        probref::ExpectMatricesNear(Out() + 64 * k, (k % 2 == 0 ? fast : slow).Matrix(0), 8, 1e-12,
+                                    "category " + std::to_string(k));
+}
+
 // The eigen sets are built once per state into the space the other state
 // does not use, and only when stale.
 TEST_F(TransProbs, EigenSetsGoToTheSpareSpaceOnce) {
