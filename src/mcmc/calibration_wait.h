@@ -8,3 +8,8 @@ enum CalwaitCode : int { CALWAIT_NOT_SET, CALWAIT_UNIFORM, CALWAIT_EXPONENTIAL, 
 // The prior of division (0-based); CALWAIT_NOT_SET before the first
 // Prset Calwaitpr.
 int CalwaitCodeOf(int division);
+
+// With Calwaitpr=Fixed(x) the waiting time of a calibrated tree is x: every
+// starting tree of such a division gets calRate 1/x, its depths scaled so
+// that every age (depth / calRate) holds, and its branch lengths from them.
+void FitFixedCalibrationWaits();

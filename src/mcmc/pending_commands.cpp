@@ -2,5 +2,4 @@
 
 #include "interpreter/pending_support.h"
 
-int DoMcmc() { return ReportNotAvailable(); }
 int DoProps() { return ReportNotAvailable(); }

@@ -2,5 +2,7 @@
 // A handler moves out of this file when its command is built.
 #pragma once
 
-int DoMcmc();
+// The command table finds DoMcmc here while it still names this header.
+#include "mcmc/mcmc_command.h"
+
 int DoProps();

@@ -5,3 +5,6 @@
 constexpr int MCMC_STAMP_SIZE = 11;
 
 extern char mcmcStamp[MCMC_STAMP_SIZE];
+
+// Ten digits drawn from auxSeed, printed as the run's stamp.
+void MakeMcmcStamp();
