@@ -15,6 +15,7 @@
 #include "interpreter/matrix_storage.h"
 #include "likelihood/bit_sets.h"
 #include "likelihood/chain_model.h"
+#include "likelihood/chain_models.h"
 #include "likelihood/eigen_sets.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/param_records.h"
@@ -163,6 +164,27 @@ TEST_F(TransProbs, FixedAminoAcidModelMatchesItsTable) {
         checked++;
     }
     EXPECT_EQ(checked, 10);
+}
+
+// A mixed amino-acid model follows the model index of the current state:
+// Poisson gives its closed form, Wag its table.
+TEST_F(TransProbs, MixedAminoAcidModelFollowsTheCurrentIndex) {
+    Start("run_protein.nex", {"prset aamodelpr=mixed;"});
+    ChainModel &cm = chainModels[0];
+    ASSERT_EQ(cm.aamodelCode, AAMODEL_NOT_FIXED);
+    cm.fillTransProbs = FillTransProbsEigen;
+    node.brlen = 0.3;
+    ParamValuesAt(cm.aamodelParam, 0, 0)[0] = AAMODEL_POISSON;
+    cm.cijkStale[0][0] = 1;
+    ASSERT_EQ(Fill(), 0);
+    const double e = std::exp(-20.0 * 0.3 / 19.0);
+    for (int i = 0; i < 20; i++)
+        for (int j = 0; j < 20; j++)
+            EXPECT_NEAR(Out()[i * 20 + j], i == j ? 0.05 + 0.95 * e : 0.05 * (1.0 - e), 1e-14);
+    ParamValuesAt(cm.aamodelParam, 0, 0)[0] = AAMODEL_WAG;
+    cm.cijkStale[0][0] = 1;
+    ASSERT_EQ(Fill(), 0);
+    EXPECT_NEAR(Out()[0], 0.72160034769036185, 1e-12);  // aa_model_pt.txt, model 5, P[0][0]
 }
 
 // The gamma categories, the rate multiplier and Pinvar scale the branch of
