@@ -1,5 +1,6 @@
 #include "likelihood/cond_likes.h"
 
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,9 @@
 #include "likelihood/term_states.h"
 
 namespace {
+
+// The covarion amino-acid model: 20 states on and 20 off.
+constexpr int MAX_COVARION_STATES = 40;
 
 #ifndef NDEBUG
 // Per chain: whether a proposal is open, and per (node, division, kind) the
@@ -139,12 +143,11 @@ int DivisionLnLike(NodeRec *p, int d, int c, QrlFlt *lnL, int weightSet, bool fo
 
     const QrlFlt *freqs = ParamSubValuesAt(m.statefreqParam, c, state);
     // Covarion models weigh the on and off copies of each state.
-    std::vector<QrlFlt> covarion;
-    if (!fourState && m.switchratesParam != nullptr) {
+    std::array<QrlFlt, MAX_COVARION_STATES> covarion;
+    if (!fourState && m.switchratesParam != nullptr && s <= MAX_COVARION_STATES) {
         const QrlFlt *sw = ParamValuesAt(m.switchratesParam, c, state);
         const QrlFlt w = sw[0] / (sw[0] + sw[1]);
         const int half = s / 2;
-        covarion.resize(static_cast<size_t>(s));
         for (int j = 0; j < half; j++) {
             covarion[static_cast<size_t>(j)] = w * freqs[j];
             covarion[static_cast<size_t>(j + half)] = (1.0 - w) * freqs[j];

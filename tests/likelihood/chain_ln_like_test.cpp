@@ -326,10 +326,37 @@ TEST_F(LikeRunTest, RepeatedCallsWithTheFlagsStillSetGiveTheSameValue) {
     EXPECT_NE(tree->interiorPostorder[0]->condLikeSpaceBits, bits);
 }
 
-TEST_F(LikeRunTest, DivisionsWithoutAFunctionFailRatherThanCountZero) {
+int FailingFill(NodeRec *, int, int) { return 1; }
+
+// A division with no function to serve it, or whose transition
+// probabilities fail (a failed eigen decomposition), gives minus infinity
+// and leaves it in the cache, never a partial sum or 0.
+TEST_F(LikeRunTest, FailuresGiveMinusInfinityRatherThanAPartialSum) {
     ASSERT_EQ(likesetup::PrepareRun("like_three.nex", {threeTree}).result, 0);
+    const ChainModel saved = chainModels[0];
     chainModels[0].divisionLnLike = nullptr;
     EXPECT_EQ(likesetup::FullLnLike(0), -INFINITY);
+    chainModels[0] = saved;
+    chainModels[0].fillTransProbs = FailingFill;
+    EXPECT_EQ(likesetup::FullLnLike(0), -INFINITY);
+    EXPECT_EQ(chainModels[0].lnLikeCache[0][curState[0]], -INFINITY);
+    chainModels[0] = saved;
+    EXPECT_NEAR(likesetup::FullLnLike(0), ThreeTaxonLnLike(0.0), 1e-12);
 }
+
+#ifndef NDEBUG
+// Within a proposal a second recomputation of a node would overwrite the
+// space that a rejection returns to.
+TEST_F(LikeRunTest, ASecondToggleWithinAProposalIsCaught) {
+    ASSERT_EQ(likesetup::PrepareRun("like_three.nex", {threeTree}).result, 0);
+    likesetup::FullLnLike(0);
+    Propose(0);
+    MarkAllDivisionsForUpdate();
+    MarkChainTreesForUpdate(0);
+    ChainLnLike(0);
+    EXPECT_DEATH(ChainLnLike(0), "toggled twice");
+    Reject(0);
+}
+#endif
 
 } // namespace
