@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "interpreter/output.h"
+
 namespace {
 
 // 0 at the end of the file, -1 when reading failed, else 1.
@@ -65,4 +67,18 @@ LineRead ReadWholeLine(LineReader *reader, char *buffer, size_t size, size_t *le
     *length = n;
     reader->lineNumber++;
     return LINE_READ;
+}
+
+int ReadReportedLine(LineReader *reader, char *buffer, size_t size, const char *fileName, size_t *length) {
+    switch (ReadWholeLine(reader, buffer, size, length)) {
+    case LINE_READ: return 1;
+    case LINE_END: return 0;
+    case LINE_TOO_LONG:
+        PrintMessage("%s   A line of file \"%s\" is longer than when the file was measured\n", messageIndent,
+                     fileName);
+        return -1;
+    case LINE_FAILED: break;
+    }
+    PrintMessage("%s   Could not read file \"%s\"\n", messageIndent, fileName);
+    return -1;
 }

@@ -31,3 +31,7 @@ void StartLineReader(LineReader *reader, FILE *file);
 // the file stays in the line and counts). A last line without a line end is
 // a line; an empty file has none.
 LineRead ReadWholeLine(LineReader *reader, char *buffer, size_t size, size_t *length);
+
+// ReadWholeLine for the summary readers, which all treat its failures alike:
+// 1 read, 0 no line left, -1 after a message naming fileName.
+int ReadReportedLine(LineReader *reader, char *buffer, size_t size, const char *fileName, size_t *length);

@@ -131,17 +131,7 @@ int CountLineValues(const char *line, size_t length, int *values) {
 // Reads the next line into lineBuffer: 1 read, 0 no line left, -1 after a
 // message.
 int NextLine(LineReader *reader, const char *fileName, size_t *length) {
-    switch (ReadWholeLine(reader, lineBuffer, lineBufferSize, length)) {
-    case LINE_READ: return 1;
-    case LINE_END: return 0;
-    case LINE_TOO_LONG:
-        PrintMessage("%s   A line of file \"%s\" is longer than when the file was measured\n", messageIndent,
-                     fileName);
-        return -1;
-    case LINE_FAILED: break;
-    }
-    PrintMessage("%s   Could not read file \"%s\"\n", messageIndent, fileName);
-    return -1;
+    return ReadReportedLine(reader, lineBuffer, lineBufferSize, fileName, length);
 }
 
 // Reads past the header line. 0, or 1 after a message.

@@ -48,17 +48,7 @@ int IsKeyword(const char *word, size_t length, const char *keyword) {
 // Reads the next line into treeLineBuffer: 1 read, 0 no line left, -1 after
 // a message.
 int NextTreeLine(const char *fileName, size_t *length) {
-    switch (ReadWholeLine(&treeFileLines, treeLineBuffer, treeLineBufferSize, length)) {
-    case LINE_READ: return 1;
-    case LINE_END: return 0;
-    case LINE_TOO_LONG:
-        PrintMessage("%s   A line of file \"%s\" is longer than when the file was measured\n", messageIndent,
-                     fileName);
-        return -1;
-    case LINE_FAILED: break;
-    }
-    PrintMessage("%s   Could not read file \"%s\"\n", messageIndent, fileName);
-    return -1;
+    return ReadReportedLine(&treeFileLines, treeLineBuffer, treeLineBufferSize, fileName, length);
 }
 
 enum ScanState { SCAN_OUTSIDE, SCAN_AFTER_BEGIN, SCAN_IN_TREES };
@@ -317,6 +307,8 @@ void PrintTaxonCensus() {
     }
 }
 
+} // namespace
+
 int AllocateTreeLineBuffer(const TreeFileCommand &command, int longest) {
     if (allocFlags[ALLOC_TREE_LINE_BUFFER] == 1) {
         PrintMessage("%s   %s string is already allocated\n", messageIndent, command.name);
@@ -332,25 +324,38 @@ int AllocateTreeLineBuffer(const TreeFileCommand &command, int longest) {
     return 0;
 }
 
-} // namespace
 
-int ReadTreeFile(const TreeFileCommand &command, const char *fileName, int burnin) {
-    treeFile = OpenReadBinary(fileName);
-    if (treeFile == nullptr)
+int MeasureTreeFile(const TreeFileCommand &command, const char *fileName, int *longest) {
+    FILE *file = OpenReadBinary(fileName);
+    if (file == nullptr)
         return 1;
     // The line reader ends a line at a CR, an LF or a CR LF alike, so every
     // convention is read, also a file without any line end.
-    switch (DetectLineEnding(treeFile)) {
+    switch (DetectLineEnding(file)) {
     case 0: PrintMessage("%s   UNIX line termination%s\n", messageIndent, command.fileSuffix); break;
     case 1: PrintMessage("%s   Macintosh line termination%s\n", messageIndent, command.fileSuffix); break;
     case 2: PrintMessage("%s   DOS line termination%s\n", messageIndent, command.fileSuffix); break;
     default: PrintMessage("%s   Unknown line termination%s\n", messageIndent, command.fileSuffix); break;
     }
-    int longest = MaxLineLength(treeFile);
-    PrintMessage("%s   Longest line length = %d%s\n", messageIndent, longest, command.fileSuffix);
-    if (AllocateTreeLineBuffer(command, longest) == 1)
-        return 1;
+    *longest = MaxLineLength(file);
+    PrintMessage("%s   Longest line length = %d%s\n", messageIndent, *longest, command.fileSuffix);
+    std::fclose(file);
+    return 0;
+}
 
+int ReadTreeFile(const TreeFileCommand &command, const char *fileName, int burnin) {
+    int longest = 0;
+    if (MeasureTreeFile(command, fileName, &longest) == 1 || AllocateTreeLineBuffer(command, longest) == 1)
+        return 1;
+    return ReadMeasuredTreeFile(command, fileName, burnin);
+}
+
+int ReadMeasuredTreeFile(const TreeFileCommand &command, const char *fileName, int burnin) {
+    if (treeFile != nullptr)
+        std::fclose(treeFile);
+    treeFile = OpenReadBinary(fileName);
+    if (treeFile == nullptr)
+        return 1;
     TreesBlockScan scan;
     if (ScanTreeFile(fileName, &scan) == 1 || CheckScan(fileName, scan, burnin) == 1)
         return 1;
