@@ -37,20 +37,7 @@ std::string Padded(const std::string &text) {
     return text.size() < 81 ? text + std::string(81 - text.size(), ' ') : text;
 }
 
-std::vector<std::string> Lines(const std::string &text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start) + "<no line end>");
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+std::vector<std::string> Lines(const std::string &text) { return testsupport::SplitLines(text); }
 
 int HasLine(const std::string &out, const std::string &line) {
     for (const std::string &l : Lines(out))

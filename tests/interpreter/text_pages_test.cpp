@@ -6,25 +6,14 @@
 
 #include "interpreter/startup.h"
 #include "interpreter/text_pages.h"
+#include "support/test_support.h"
 
 namespace {
 
 std::vector<std::string> PageLines(int (*handler)(), int *result) {
     testing::internal::CaptureStdout();
     *result = handler();
-    std::string text = testing::internal::GetCapturedStdout();
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start) + "<no line end>");
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+    return testsupport::SplitLines(testing::internal::GetCapturedStdout());
 }
 
 struct Page {
