@@ -30,6 +30,8 @@ parameters. Conventions matched:
     corrected by adding -n log(1 - p) per such column (n counted here).
     phyml cannot fix GTR rates from its command line: GTR is checked against
     the independent numpy evaluator below instead.
+  - baseml and codeml: lnL as the sum of the site-pattern values of their
+    lnf file (10 decimals each, checked against the 6-decimal report).
   - baseml: no +I; cleandata = 0 (it deletes columns with gaps and missing
     data otherwise); fix_blength = 2; JC and K80 only (it takes the base
     frequencies from the data, not from the user).
@@ -349,12 +351,25 @@ def paml_lnl(work, program, settings):
     with open(os.path.join(work, name), "w") as f:
         for k, v in ctl.items():
             f.write("%s = %s\n" % (k, v))
+    lnf = os.path.join(work, "lnf")
+    if os.path.exists(lnf):
+        os.remove(lnf)
     run([program, name], cwd=work, inp="\n")
     text = open(os.path.join(work, "out.txt")).read()
     m = re.findall(r"lnL\(ntime:.*?\):\s*(-[0-9.]+)", text)
     if not m:
         sys.exit(program + " gave no likelihood:\n" + text[-2000:])
-    return float(m[-1])
+    printed = float(m[-1])
+    # the report has 6 decimals; the site file lnf has each pattern's count
+    # and log likelihood with 10
+    total = 0.0
+    for line in open(lnf):
+        f = line.split()
+        if len(f) >= 5 and f[0].isdigit() and f[1].isdigit() and f[2].startswith("-"):
+            total += int(f[1]) * float(f[2])
+    if abs(total - printed) > 1e-6:
+        sys.exit("%s: the site log likelihoods sum to %.10f, the report says %.6f" % (program, total, printed))
+    return total
 
 # -------------------------------------------------------------- model tables
 
