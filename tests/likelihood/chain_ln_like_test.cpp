@@ -17,6 +17,7 @@
 #include "likelihood/cond_likes.h"
 #include "likelihood/like_run_setup.h"
 #include "likelihood/site_patterns.h"
+#include "likelihood/trans_probs.h"
 #include "model/param_numbers.h"
 #include "numerics/rate_categories.h"
 
@@ -358,5 +359,38 @@ TEST_F(LikeRunTest, ASecondToggleWithinAProposalIsCaught) {
     Reject(0);
 }
 #endif
+
+} // namespace
+
+namespace {
+
+// One division of each kind: the engine's rows of the function table get
+// their functions; the models of later work keep empty slots.
+TEST_F(LikeRunTest, EachDivisionGetsTheFunctionsOfItsModel) {
+    rundata::StepOutcome prepared =
+        likesetup::PrepareRun("run_mixed.nex", {"lset applyto=(1) nst=2;"}, 1, false);
+    ASSERT_EQ(prepared.result, 0) << prepared.out;
+    ASSERT_EQ(numActiveDivisions, 5);
+    struct Row {
+        LikeFunction combine;
+        DivisionLnLikeFunction lnLike;
+        LikeFunction fill;
+    };
+    const Row rows[] = {
+        {CombineCondLikesFourState, DivisionLnLikeFourState, FillTransProbsNst2},
+        {CombineCondLikesNState, DivisionLnLikeNState, FillTransProbsEigen},
+        {nullptr, nullptr, nullptr},
+        {nullptr, nullptr, nullptr},
+        {nullptr, nullptr, nullptr},
+    };
+    for (int d = 0; d < 5; d++) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(chainModels[d].combineCondLikes, rows[d].combine);
+        EXPECT_EQ(chainModels[d].divisionLnLike, rows[d].lnLike);
+        EXPECT_EQ(chainModels[d].fillTransProbs, rows[d].fill);
+    }
+    EXPECT_EQ(chainModels[0].rescaleCondLikes, RescaleCondLikesFourState);
+    EXPECT_EQ(chainModels[1].combineRootCondLikes, CombineRootCondLikesNState);
+}
 
 } // namespace
