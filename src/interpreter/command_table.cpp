@@ -20,7 +20,7 @@
 #include "model/lset.h"
 #include "model/model_report.h"
 #include "model/prset.h"
-#include "summary/pending_commands.h"
+#include "summary/comparetree.h"
 #include "summary/plot.h"
 #include "summary/sump.h"
 #include "summary/sample_tree.h"

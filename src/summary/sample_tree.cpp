@@ -296,8 +296,11 @@ int PrepareSampleTreeReading() {
     } catch (const std::bad_alloc &) {
         return Refuse("%s   Could not allocate the taxon marks of a tree\n");
     }
-    firstTreeRooted = -1;
-    firstTreeTaxa = 0;
+    // The second file of Comparetree is held to the first file's trees.
+    if (comparingFiles == 0 || fileNum == 0) {
+        firstTreeRooted = -1;
+        firstTreeTaxa = 0;
+    }
     return 0;
 }
 

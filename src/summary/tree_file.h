@@ -30,5 +30,13 @@ struct TreesBlockScan {
 // command ends with LeaveTreeFile.
 int ReadTreeFile(const TreeFileCommand &command, const char *fileName, int burnin);
 
+// The pieces of ReadTreeFile, for a command that measures several files
+// before it reads them: the file's line ends and longest line reported
+// (the file is opened and closed again), the line buffer for that longest
+// line, and the reading itself. Each 0, or 1 after a message.
+int MeasureTreeFile(const TreeFileCommand &command, const char *fileName, int *longest);
+int AllocateTreeLineBuffer(const TreeFileCommand &command, int longest);
+int ReadMeasuredTreeFile(const TreeFileCommand &command, const char *fileName, int burnin);
+
 // Frees the line buffer, closes the file and clears treesBlockOpen.
 void LeaveTreeFile();

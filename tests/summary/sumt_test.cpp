@@ -81,8 +81,9 @@ TEST_F(Sumt, IdentifierLineAndOutputNames) {
     session::Outcome run = session::Type("sumt filename=sumt_real17.t;");
     ASSERT_EQ(run.result, 0) << run.out;
     EXPECT_EQ(testsupport::ReadWholeFile("stem.parts").rfind("[ID: 0123456789]\n   ID   = Partition ID number\n", 0), 0u);
-    EXPECT_EQ(testsupport::ReadWholeFile("stem.con"), "#NEXUS\n\n[ID: 0123456789]\n");
-    EXPECT_EQ(testsupport::ReadWholeFile("stem.trprobs"), "#NEXUS\n\n[ID: 0123456789]\n");
+    EXPECT_EQ(testsupport::ReadWholeFile("stem.con").rfind("#NEXUS\n\n[ID: 0123456789]\nbegin trees;\n", 0), 0u);
+    EXPECT_EQ(testsupport::ReadWholeFile("stem.trprobs").rfind("#NEXUS\n\n[ID: 0123456789]\n[This file contains", 0),
+              0u);
     // Set Nowarnings overwrites without asking.
     nowarningsFlag = 1;
     mcmcStamp[0] = '\0';
@@ -90,7 +91,7 @@ TEST_F(Sumt, IdentifierLineAndOutputNames) {
     ASSERT_EQ(run.result, 0) << run.out;
     EXPECT_EQ(session::HasLine(run.out, "   Overwriting file \"stem.parts\""), 1) << run.out;
     EXPECT_EQ(session::HasLine(run.out, "   Overwriting file \"stem.trprobs\""), 1) << run.out;
-    EXPECT_EQ(testsupport::ReadWholeFile("stem.con"), "#NEXUS\n\n[ID: None Available]\n");
+    EXPECT_EQ(testsupport::ReadWholeFile("stem.con").rfind("#NEXUS\n\n[ID: None Available]\nbegin trees;\n", 0), 0u);
 }
 
 } // namespace
