@@ -256,7 +256,7 @@ void Reject(int c) {
     curState[c] = 1 - curState[c];
 }
 
-// A few thousand branch-length and shape changes, each accepted or
+// A few thousand branch-length, rate and shape changes, each accepted or
 // rejected at random: a rejection gives back the state bit for bit, and the
 // running value equals a recomputation from scratch.
 TEST_F(LikeRunTest, ProposalsAndRejectionsKeepTheStateAndTheValue) {
@@ -265,7 +265,9 @@ TEST_F(LikeRunTest, ProposalsAndRejectionsKeepTheStateAndTheValue) {
     ASSERT_EQ(prepared.result, 0) << prepared.out;
     const int c = 0;
     const ParamRecord *shape = chainModels[0].shapeParam;
+    const ParamRecord *revmat = chainModels[0].revmatParam;
     ASSERT_NE(shape, nullptr);
+    ASSERT_NE(revmat, nullptr);
     MarkScalerNodes();
     QrlFlt current = likesetup::FullLnLike(c);
     ASSERT_TRUE(std::isfinite(current));
@@ -286,6 +288,12 @@ TEST_F(LikeRunTest, ProposalsAndRejectionsKeepTheStateAndTheValue) {
             for (NodeRec *q = p->left == nullptr ? p->ancestor : p; q != nullptr && q->ancestor != nullptr;
                  q = q->ancestor)
                 q->condLikeStale = 1;
+        } else if (u(rng) < 0.5) {
+            // A rate of Q: the eigen system is rebuilt into the spare space.
+            QrlFlt *rates = ParamValuesAt(revmat, c, curState[c]);
+            rates[static_cast<size_t>(u(rng) * 6)] *= std::exp(0.4 * (u(rng) - 0.5));
+            chainModels[0].cijkStale[c][curState[c]] = 1;
+            MarkTreeNodesForUpdate(tree);
         } else {
             QrlFlt *alpha = ParamValuesAt(shape, c, curState[c]);
             alpha[0] *= std::exp(0.4 * (u(rng) - 0.5));
