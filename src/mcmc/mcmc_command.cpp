@@ -10,6 +10,7 @@
 #include "likelihood/chain_trees.h"
 #include "likelihood/codon_checks.h"
 #include "likelihood/dummy_patterns.h"
+#include "likelihood/like_functions.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/param_records.h"
 #include "likelihood/pars_matrix.h"
@@ -121,9 +122,8 @@ int CheckStartingPriors() {
 
 // ORDER MATTERS: a run takes these steps in this order and stops at the
 // first that fails.
-// The likelihood functions of each division (ChooseLikeFunctions) belong
-// after SetMoves and the parsimony state sets (InitParsSets) after
-// InitChainCondLikes: both steps join the table when they are built.
+// The parsimony state sets (InitParsSets) belong after InitChainCondLikes;
+// that step joins the table when it is built.
 constexpr int (*preparationSteps[])() = {
     CompressData,
     AddDummyChars,
@@ -133,6 +133,7 @@ constexpr int (*preparationSteps[])() = {
     FillNormalParamsFromSeed,
     FillTreeParamsFromSeed,
     SetMoves,
+    ChooseLikeFunctions,
     ReweightRunChars,
     CreateParsMatrix,
     SetupTermState,
