@@ -83,8 +83,11 @@ AA_MODELS = [  # our Aamodelpr word, shared table file (None: Poisson)
     ("Poisson", None), ("Jones", "jtt.txt"), ("Dayhoff", "dayhoff.txt"),
     ("Mtrev", "mtrev24.txt"), ("Mtmam", "mtmam.txt"), ("Wag", "wag.txt"),
     ("Rtrev", "rtrev.txt"), ("Cprev", "cprev.txt"), ("Vt", "vt.txt"),
-    ("Blossum", "blosum62.txt"),
+    ("Blossum", "blosum62.txt"), ("Equalin", None),
 ]
+# Equalin: equal exchangeabilities with these user frequencies
+EQUALIN_FREQS = [0.08, 0.06, 0.04, 0.05, 0.02, 0.04, 0.06, 0.07, 0.02, 0.05,
+                 0.09, 0.06, 0.02, 0.04, 0.05, 0.07, 0.05, 0.02, 0.04, 0.07]
 
 FREQS = [0.28, 0.22, 0.24, 0.26]
 KAPPA = 2.5
@@ -388,7 +391,7 @@ def write_dat(path, word):
     fname = dict(AA_MODELS)[word]
     if fname is None:
         rows = [["1"] * i for i in range(1, 20)]
-        pi = np.full(20, 0.05)
+        pi = np.array(EQUALIN_FREQS) if word == "Equalin" else np.full(20, 0.05)
     else:
         _, pi, rows = read_aa_table(fname)
     with open(path, "w") as f:
@@ -400,6 +403,8 @@ def write_dat(path, word):
 def aa_model(word):
     if word == "Poisson":
         return np.ones((20, 20)), np.full(20, 0.05)
+    if word == "Equalin":
+        return np.ones((20, 20)), np.array(EQUALIN_FREQS)
     s, pi, _ = read_aa_table(dict(AA_MODELS)[word])
     return s, pi
 
@@ -608,6 +613,8 @@ def main():
             values["codeml"] = paml_lnl(work, "codeml", settings)
             lset = "lset rates=%s;" % ("gamma ngammacat=4" if gam else "equal")
             prset = "prset aamodelpr=fixed(%s)%s;" % (word.lower(), " shapepr=fixed(%g)" % ALPHA if gam else "")
+            if word == "Equalin":
+                prset = prset[:-1] + " statefreqpr=fixed(%s);" % ",".join("%g" % x for x in EQUALIN_FREQS)
             record("aa37_%s%s" % (word.lower(), "_g4" if gam else ""), "lnl/aa37.nex", "lnl/aa37.tre",
                    lset + " " + prset, values)
 

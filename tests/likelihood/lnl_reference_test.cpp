@@ -2,7 +2,7 @@
 // values of independent programs (tools/make_likelihood_reference.py wrote
 // data/lnl_reference.txt with iqtree2, phyml, baseml and codeml): DNA models
 // with and without gamma and invariable sites on 17 and 54 taxa, every fixed
-// amino-acid model, codon models with one omega, and 2,000 taxa on long
+// amino-acid model (and Equalin with user frequencies), codon models with one omega, and 2,000 taxa on long
 // branches, where the value exists only through rescaling.
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ rundata::StepOutcome Prepare(const ReferenceCase &c) {
 
 TEST_F(LikeRunTest, FixedModelsMatchTheReferencePrograms) {
     const std::vector<ReferenceCase> cases = ReadReferences();
-    ASSERT_EQ(cases.size(), 49u) << "data/lnl_reference.txt unread";
+    ASSERT_EQ(cases.size(), 50u) << "data/lnl_reference.txt unread";
     for (const ReferenceCase &c : cases) {
         SCOPED_TRACE(c.name + " (" + c.program + ") " + c.commands);
         const rundata::StepOutcome prepared = Prepare(c);
