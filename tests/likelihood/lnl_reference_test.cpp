@@ -2,8 +2,9 @@
 // values of independent programs (tools/make_likelihood_reference.py wrote
 // data/lnl_reference.txt with iqtree2, phyml, baseml and codeml): DNA models
 // with and without gamma and invariable sites on 17 and 54 taxa, every fixed
-// amino-acid model (and Equalin with user frequencies), codon models with one omega, and 2,000 taxa on long
-// branches, where the value exists only through rescaling.
+// amino-acid model and Equalin with user frequencies, codon models with one
+// omega, and 2,000 taxa on long branches, where the value exists only
+// through rescaling.
 #include <gtest/gtest.h>
 
 #include <cmath>
