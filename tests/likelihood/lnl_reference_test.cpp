@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "likelihood/like_run_setup.h"
 #include "likelihood/run_state.h"
 #include "likelihood/state_copy.h"
+#include "support/session.h"
 #include "support/test_support.h"
 
 namespace {
@@ -75,10 +77,30 @@ std::vector<std::string> CommandLines(const ReferenceCase &c) {
     return lines;
 }
 
-// The run prepared from the case's fixture, commands and tree.
+// The run prepared from the case's fixture, commands and tree, as
+// likesetup::PrepareRun does for files of tests/fixtures. Execute takes a
+// path of at most 99 characters, so the fixture is read from a copy in the
+// temporary folder wherever the sources lie.
 rundata::StepOutcome Prepare(const ReferenceCase &c) {
-    // the fixtures live beside the reference values, not in tests/fixtures
-    return likesetup::PrepareRun("../likelihood/data/" + c.fixture, CommandLines(c));
+    // one copy per test, since ctest runs the tests side by side
+    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::string copy = (std::filesystem::temp_directory_path() / ("quorlin_" + test + ".nex")).string();
+    std::filesystem::copy_file(testsupport::TestDataPath("likelihood/data/" + c.fixture), copy,
+                               std::filesystem::copy_options::overwrite_existing);
+    session::DeleteQuietly();
+    const session::Outcome read = session::ExecutePath(copy);
+    std::filesystem::remove(copy);
+    if (read.result != 0)
+        return {1, read.out};
+    for (const std::string &line : CommandLines(c)) {
+        const session::Outcome typed = session::Type(line);
+        if (typed.result != 0)
+            return {1, line + "\n" + typed.out};
+    }
+    numRunChains = 1;
+    runStartingTree = START_USER_TREE;
+    runStartPerturbations = 0;
+    return rundata::Capture([] { return likesetup::RunThroughStorage(1, 1234); });
 }
 
 TEST_F(LikeRunTest, FixedModelsMatchTheReferencePrograms) {
