@@ -164,6 +164,22 @@ int HasInfiniteSymdirihyper(const DivisionModel &m) {
            IsNearlyEqual(m.symdirihyperprFixed, -1.0, INFINITY_TOLERANCE) == 1;
 }
 
+namespace {
+
+// A free amino-acid rate matrix, which the rate-matrix code does not
+// build, is refused (1 with a message).
+int RefusedModel(const DivisionModel &m, int division) {
+    if (m.dataType == DATA_PROTEIN && std::strcmp(m.aamodelpr, "Fixed") == 0 &&
+        AamodelCodeOf(m.aamodel) == AAMODEL_GTR) {
+        PrintMessage("%s   The amino acid model Gtr of division %d has no rate matrix; choose another Aamodelpr\n",
+                     messageIndent, division + 1);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
 int BuildChainModels() {
     for (ChainModel &cm : chainModels)
         ResetRecord(cm);
@@ -176,6 +192,8 @@ int BuildChainModels() {
         cm.nucmodelCode = NucmodelCodeOf(m);
         cm.nstCode = NstCodeOf(m);
         cm.usesParsimony = DivisionUsesParsimony(m);
+        if (RefusedModel(m, d) == 1)
+            return 1;
         cm.aamodelCode = AAMODEL_NOT_FIXED;
         if (std::strcmp(m.aamodelpr, "Fixed") == 0) {
             cm.aamodelCode = AamodelCodeOf(m.aamodel);

@@ -402,3 +402,27 @@ TEST_F(LikeRunTest, EachDivisionGetsTheFunctionsOfItsModel) {
 }
 
 } // namespace
+
+namespace {
+
+// Models that no likelihood serves are refused: a free amino-acid matrix
+// when the run is prepared, no variable sites at all already by Prset.
+TEST_F(LikeRunTest, ModelsWithoutALikelihoodAreRefused) {
+    rundata::StepOutcome prepared = likesetup::PrepareRun("data_protein.nex", {"prset aamodelpr=fixed(gtr);"}, 1, false);
+    EXPECT_EQ(prepared.result, 1);
+    EXPECT_EQ(session::HasLine(prepared.out,
+                               "   The amino acid model Gtr of division 1 has no rate matrix; choose another Aamodelpr"),
+              1)
+        << prepared.out;
+    likesetup::EndRun();
+    rundata::LoadMatrix("like_three.nex", {"lset rates=invgamma;"});
+    session::ExpectRefused("prset pinvarpr=fixed(1);", "   Value for Pinvar should be in the interval (0, 1)");
+    likesetup::EndRun();
+    // A proportion just below 1 still runs.
+    ASSERT_EQ(likesetup::PrepareRun("like_three.nex", {threeTree, "lset rates=propinv;", "prset pinvarpr=fixed(0.99);"})
+                  .result,
+              0);
+    EXPECT_TRUE(std::isfinite(likesetup::FullLnLike(0)));
+}
+
+} // namespace
