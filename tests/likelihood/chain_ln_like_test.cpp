@@ -48,10 +48,10 @@ std::string StatesOf(char cell) {
 }
 
 // The closed form of the three-taxon star tree under JC with invariable
-// sites at proportion pinvar (rates of the variable part 1 / (1 - pinvar)).
-double ThreeTaxonLnLike(double pinvar) {
+// sites at proportion pinvar (rates of the variable part 1 / (1 - pinvar)),
+// by default with the lengths of the user tree.
+double ThreeTaxonLnLike(double pinvar, const std::vector<double> &lengths = {0.1, 0.2, 0.3}) {
     const std::vector<std::string> rows = {"ACGTRA?-AA", "AAGTAC?NAC", "ACTTGC-AAC"};
-    const double lengths[3] = {0.1, 0.2, 0.3};
     double lnL = 0.0;
     for (size_t site = 0; site < rows[0].size(); site++) {
         double variable = 0.0, invariable = 0.0;
@@ -59,7 +59,7 @@ double ThreeTaxonLnLike(double pinvar) {
             double product = 0.25, allowed = 0.25;
             for (int t = 0; t < 3; t++) {
                 const std::string set = StatesOf(rows[static_cast<size_t>(t)][site]);
-                product *= JcToSet(r, set, lengths[t] / (1.0 - pinvar));
+                product *= JcToSet(r, set, lengths[static_cast<size_t>(t)] / (1.0 - pinvar));
                 allowed *= set.find("ACGT"[r]) != std::string::npos ? 1.0 : 0.0;
             }
             variable += product;
@@ -90,6 +90,25 @@ TEST_F(LikeRunTest, ThreeTaxaUnderJcEqualTheClosedForm) {
             EXPECT_NEAR(likesetup::FullLnLike(chain), ThreeTaxonLnLike(c.pinvar), 1e-12);
         likesetup::EndRun();
     }
+}
+
+// A clock tree is rooted at its top split; under a reversible model its
+// likelihood is that of the star tree with the root's two branches joined.
+TEST_F(LikeRunTest, ClockTreesEqualTheStarWithTheRootBranchesJoined) {
+    rundata::StepOutcome prepared =
+        likesetup::PrepareRun("like_three.nex", {"lset nst=1;", "prset statefreqpr=fixed(equal) brlenspr=clock:uniform;"},
+                              1, false);
+    ASSERT_EQ(prepared.result, 0) << prepared.out;
+    const ChainTree *tree = GetChainTreeByIndex(0, 0, 0);
+    ASSERT_EQ(tree->rooted, 1);
+    const NodeRec *top = tree->rootNode->left;
+    const NodeRec *inner = top->left->left != nullptr ? top->left : top->right;
+    const NodeRec *single = inner == top->left ? top->right : top->left;
+    std::vector<double> lengths(3);
+    lengths[static_cast<size_t>(inner->left->number)] = inner->left->brlen;
+    lengths[static_cast<size_t>(inner->right->number)] = inner->right->brlen;
+    lengths[static_cast<size_t>(single->number)] = single->brlen + inner->brlen;
+    EXPECT_NEAR(likesetup::FullLnLike(0), ThreeTaxonLnLike(0.0, lengths), 1e-12);
 }
 
 TEST_F(LikeRunTest, TipsHoldTheirStatesAndInvariableSitesNeedEveryTaxon) {
