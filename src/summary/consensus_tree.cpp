@@ -159,7 +159,7 @@ void WriteConFile() {
 int AllocConsensusNodes() {
     const int n = numTaxaFound;
     outgroupPosition = 0;
-    if (taxaFound[outgroupTaxon] == 1)
+    if (outgroupTaxon >= 0 && outgroupTaxon < ntax && taxaFound[outgroupTaxon] == 1)
         for (int t = 0; t < outgroupTaxon; t++)
             if (taxaFound[t] == 1)
                 outgroupPosition++;
@@ -384,11 +384,13 @@ int DrawConsensusPhylogram(FILE *file, int numNodes, ConNode *root, int width) {
 int DrawConsensusCladogram(FILE *file, int numNodes, ConNode *root, int width, int showSupport) {
     std::vector<ConNode *> list;
     std::vector<ConNode *> page;
+    std::vector<std::pair<ConNode *, ConNode *>> walk;
     std::string line;
     std::vector<int> bars;
     try {
         list.reserve(static_cast<size_t>(numNodes));
         page.reserve(static_cast<size_t>(numNodes));
+        walk.reserve(static_cast<size_t>(numNodes));
         CollectPostOrder(root, &list);
         line.assign(static_cast<size_t>(width), ' ');
         bars.assign(static_cast<size_t>(width), 0);
@@ -453,7 +455,7 @@ int DrawConsensusCladogram(FILE *file, int numNodes, ConNode *root, int width, i
         const int isSubclade = pageRoot->anc != nullptr;
         page.clear();
         // The page: the page root and every node below it not drawn yet.
-        std::vector<std::pair<ConNode *, ConNode *>> walk{{pageRoot, pageRoot->left}};
+        walk.assign(1, {pageRoot, pageRoot->left});
         while (!walk.empty()) {
             auto &[node, child] = walk.back();
             if (child == nullptr || child->mark != 0) {
