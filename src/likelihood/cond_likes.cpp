@@ -42,13 +42,18 @@ struct Child {
     const int *states;
 };
 
+// 1 for a tip that holds one state or is missing in the division.
+bool Unambiguous(const NodeRec *x, const ChainModel &m) {
+    return x->left == nullptr && m.partAmbigRow[x->number] == 0;
+}
+
 // The table of child x, whose matrices are those of node owner's branch,
-// in buffer. Unambiguous tips take the shortcut.
-Child PrepareChild(const NodeRec *x, const NodeRec *owner, int d, int c, int cats, double *buffer) {
+// in buffer: a tip table for the shortcut, else the transposed matrices.
+Child PrepareChild(const NodeRec *x, const NodeRec *owner, int d, int c, int cats, double *buffer, bool shortcut) {
     const ChainModel &m = chainModels[d];
     const int s = m.modelStateCount;
     const QrlFlt *p = TransProbsAt(owner, d, c);
-    if (x->left == nullptr && m.partAmbigRow[x->number] == 0) {
+    if (shortcut) {
         BuildTipTable(cats, m.dataStateCount, s, p, buffer);
         return {buffer, nullptr, termState + static_cast<size_t>(x->number) * numPatterns + m.firstPattern};
     }
@@ -65,8 +70,19 @@ int Combine(NodeRec *p, int d, int c, bool root, bool fourState) {
     const int s = m.modelStateCount;
     const int patterns = m.patternCount;
     const int tipStride = (m.dataStateCount + 1) * s;
-    Child a = PrepareChild(p->left, p->left, d, c, cats, preLikes);
-    Child b = PrepareChild(p->right, p->right, d, c, cats, preLikesRight);
+    // At the root the bottom tip takes the shortcut when it qualifies, a
+    // child only when the other does not, and a partly ambiguous bottom tip
+    // turns every shortcut off.
+    bool shortcutA = Unambiguous(p->left, m), shortcutB = Unambiguous(p->right, m), shortcutT = false;
+    if (root) {
+        // The bottom tip's only link is p, its left.
+        shortcutT = m.partAmbigRow[p->ancestor->number] == 0;
+        const bool one = shortcutA != shortcutB;
+        shortcutA = shortcutA && one && shortcutT;
+        shortcutB = shortcutB && one && shortcutT;
+    }
+    Child a = PrepareChild(p->left, p->left, d, c, cats, preLikes, shortcutA);
+    Child b = PrepareChild(p->right, p->right, d, c, cats, preLikesRight, shortcutB);
     QrlFlt *out = CondLikesAt(p, d, c);
     if (a.states != nullptr && b.states == nullptr)
         std::swap(a, b);
@@ -88,7 +104,7 @@ int Combine(NodeRec *p, int d, int c, bool root, bool fourState) {
     }
     if (root) {
         // The bottom tip hangs on p's own branch.
-        Child t = PrepareChild(p->ancestor, p, d, c, cats, preLikesAnc);
+        Child t = PrepareChild(p->ancestor, p, d, c, cats, preLikesAnc, shortcutT);
         if (t.states != nullptr) {
             if (fourState)
                 k.multiply4Tip(patterns, cats, t.table, t.states, out);
