@@ -177,6 +177,30 @@ TEST(LikeKernels, RescalingLeavesALargestValueOfOne) {
     }
 }
 
+// The scale logarithms of the vector version over the whole range of
+// largest values: subnormal, tiny, near 1 from below, and exactly 1.
+TEST(LikeKernels, ScaleLogarithmsMatchTheLibraryOverTheWholeRange) {
+    const LikeKernels *vector = VectorKernels();
+    if (vector == nullptr)
+        GTEST_SKIP() << "no AVX2 and FMA on this processor";
+    std::vector<double> largest = {4.9e-324, 1e-310, 2.2250738585072014e-308, 1e-300, 1e-200, 3e-17,
+                                   0.3,      0.70710678118654746, 0.70710678118654757, 0.99999999999999989, 1.0};
+    std::mt19937_64 rng(9);
+    std::uniform_real_distribution<double> u(-300.0, 0.0);
+    for (int k = 0; k < 200; k++)
+        largest.push_back(std::pow(10.0, u(rng)));
+    const int patterns = static_cast<int>(largest.size());
+    std::vector<double> cl;
+    for (double m : largest)
+        cl.insert(cl.end(), {m * 0.5, m, m * 0.25});
+    std::vector<double> lnScale(largest.size());
+    ASSERT_EQ(vector->rescale(patterns, 3, cl.data(), lnScale.data()), -1);
+    for (size_t i = 0; i < largest.size(); i++) {
+        const double expected = std::log(largest[i]);
+        EXPECT_NEAR(lnScale[i], expected, 4e-16 * std::fabs(expected)) << largest[i];
+    }
+}
+
 // The table lookup of an unambiguous or missing tip equals the general sum
 // over the tip's one-hot (or all-ones) conditional likelihoods, covarion
 // copies included.
