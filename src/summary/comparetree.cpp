@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -340,7 +341,7 @@ int CalcTreeDistances(const int *ids1, const int *ids2, const double *lengths1, 
     std::vector<char> identified;
     try {
         identified.assign(static_cast<size_t>(numParts), 0);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) {
         PrintMessage("%s   Could not allocate identifiedParts\n", messageIndent);
         return 1;
     }

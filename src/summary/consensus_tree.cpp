@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -321,7 +322,7 @@ int DrawConsensusPhylogram(FILE *file, int numNodes, ConNode *root, int width) {
         CollectPostOrder(root, &list);
         line.assign(static_cast<size_t>(width), ' ');
         bars.assign(static_cast<size_t>(width), 0);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) {
         return DrawingFailure();
     }
     const int count = static_cast<int>(list.size());
@@ -394,7 +395,7 @@ int DrawConsensusCladogram(FILE *file, int numNodes, ConNode *root, int width, i
         CollectPostOrder(root, &list);
         line.assign(static_cast<size_t>(width), ' ');
         bars.assign(static_cast<size_t>(width), 0);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) {
         return DrawingFailure();
     }
     const int count = static_cast<int>(list.size());

@@ -204,6 +204,11 @@ TEST(ComparetreeDistances, CountsAndLengths) {
     ASSERT_EQ(CalcTreeDistances(a, a, la, la, 7, 0, &rf, &lengths, &scaled), 0);
     EXPECT_EQ(rf, 0.0);
     EXPECT_EQ(lengths, 0.0);
+    // Marks that cannot be had (asked for a count no vector holds) fail
+    // with a message.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CalcTreeDistances(a, b, la, lb, -1, 1, &rf, &lengths, &scaled), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Could not allocate identifiedParts\n");
 }
 
 } // namespace

@@ -121,4 +121,27 @@ TEST_F(ConsensusDrawing, DeepTreesAreDrawnInSubcladePages) {
         EXPECT_EQ(count, 1) << name;
 }
 
+// Scratch space that cannot be had (asked here for a count no vector can
+// hold) gives a message and no drawing, and the caller goes on.
+TEST(ConsensusDrawingSpace, ADrawingWithoutScratchSpaceSaysSo) {
+    ConNode nodes[3] = {};
+    nodes[0].anc = nodes[1].anc = &nodes[2];
+    nodes[2].left = &nodes[0];
+    nodes[0].sib = &nodes[1];
+    std::snprintf(nodes[0].label, CON_LABEL_SIZE, "A");
+    std::snprintf(nodes[1].label, CON_LABEL_SIZE, "B");
+    for (int phylogram = 0; phylogram < 2; phylogram++) {
+        testing::internal::CaptureStdout();
+        int result = phylogram ? DrawConsensusPhylogram(stdout, -1, &nodes[2], DRAWING_WIDTH)
+                               : DrawConsensusCladogram(stdout, -1, &nodes[2], DRAWING_WIDTH, 1);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(out, "   Could not allocate the scratch space of a tree drawing\n");
+    }
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DrawConsensusPhylogram(stdout, 3, &nodes[2], DRAWING_WIDTH), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("A"), std::string::npos) << out;
+}
+
 } // namespace
