@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "likelihood/chain_trees.h"
 #include "likelihood/like_run_setup.h"
 #include "likelihood/run_state.h"
@@ -82,9 +84,9 @@ std::vector<std::string> CommandLines(const ReferenceCase &c) {
 // path of at most 99 characters, so the fixture is read from a copy in the
 // temporary folder wherever the sources lie.
 rundata::StepOutcome Prepare(const ReferenceCase &c) {
-    // one copy per test, since ctest runs the tests side by side
-    const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string copy = (std::filesystem::temp_directory_path() / ("quorlin_" + test + ".nex")).string();
+    // one copy per process, since test programs of several builds run side by side
+    const std::string copy =
+        (std::filesystem::temp_directory_path() / ("quorlin_lnl_" + std::to_string(getpid()) + ".nex")).string();
     std::filesystem::copy_file(testsupport::TestDataPath("likelihood/data/" + c.fixture), copy,
                                std::filesystem::copy_options::overwrite_existing);
     session::DeleteQuietly();
