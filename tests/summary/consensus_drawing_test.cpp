@@ -4,7 +4,7 @@
 // subclade pages whose collapsed numbers each name one page.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "summary/consensus_tree.h"
 #include "summary/sumt_support.h"
@@ -94,21 +94,22 @@ TEST_F(ConsensusDrawing, DeepTreesAreDrawnInSubcladePages) {
     std::vector<int> collapsed;
     std::map<std::string, int> tips;
     int rootPages = 0;
-    const std::regex subclade(R"(   Subclade rooted at node (\d+):)");
-    const std::regex collapsedNumber(R"(\((\d+)\)\s*$)");
-    const std::regex tip(R"( (T\d\d)\s*$)");
-    for (const std::string &line : lines) {
+    const std::string heading = "   Subclade rooted at node ";
+    for (std::string line : lines) {
         EXPECT_LE(line.size(), 83u) << line;
-        std::smatch m;
-        if (std::regex_match(line, m, subclade)) {
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        size_t word = line.find_last_of(' ');
+        std::string last = word == std::string::npos ? line : line.substr(word + 1);
+        if (line.rfind(heading, 0) == 0) {
             EXPECT_EQ(rootPages, 0) << "a subclade page after the root part";
-            EXPECT_TRUE(pages.insert(std::stoi(m[1])).second);
+            EXPECT_TRUE(pages.insert(std::stoi(line.substr(heading.size()))).second);
         } else if (line == "   Root part of tree:") {
             rootPages++;
-        } else if (std::regex_search(line, m, collapsedNumber)) {
-            collapsed.push_back(std::stoi(m[1]));
-        } else if (std::regex_search(line, m, tip)) {
-            tips[m[1]]++;
+        } else if (last.size() > 2 && last.front() == '(' && last.back() == ')') {
+            collapsed.push_back(std::stoi(last.substr(1, last.size() - 2)));
+        } else if (last.size() == 3 && last[0] == 'T' && std::isdigit(static_cast<unsigned char>(last[1]))) {
+            tips[last]++;
         }
     }
     EXPECT_EQ(rootPages, 1);
