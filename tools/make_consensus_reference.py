@@ -15,7 +15,9 @@ It writes, on the ten taxa of tests/fixtures/sumt_con.nex, from a fixed seed:
   from another interior node and with its children in another order;
 - tests/fixtures/sumt_prob_60_40.t (60 and 40 trees of two topologies) and
   tests/fixtures/sumt_prob_ten.t (ten topologies of ten trees each);
-- tests/fixtures/comp_rf_a.t and comp_rf_b.t: 20 random resolved trees each.
+- tests/fixtures/comp_rf_a.t and comp_rf_b.t: 20 random resolved trees each,
+  and comp_rooted_a.t and comp_rooted_b.t: 20 random rooted resolved trees
+  each, rooted in the middle of a random branch.
 
 Every tree gets branch lengths of its own. The references:
 
@@ -30,7 +32,8 @@ Every tree gets branch lengths of its own. The references:
   sizes of the 50, 90, 95 and 99 % credible sets, counted here with exact
   fractions over the trees sorted by count;
 - tests/summary/data/comparetree_reference.txt: for the pairs of the i-th
-  trees of comp_rf_a.t and comp_rf_b.t, dendropy's
+  trees of comp_rf_a.t and comp_rf_b.t (unrooted) and of comp_rooted_a.t
+  and comp_rooted_b.t (rooted), dendropy's
   treecompare.symmetric_difference, its weighted_robinson_foulds_distance,
   and the same sum over lengths divided by each tree's total length.
 
@@ -139,6 +142,32 @@ def newick(adj):
     kids = sorted(adj[start])
     rng.shuffle(kids)
     return "(%s)" % ",".join(write(k, start) for k in kids)
+
+
+def rooted_newick(adj):
+    """The tree rooted in the middle of a random branch, lengths its own."""
+    edges = sorted((a, b) for a in adj for b in adj[a] if a < b)
+    a, b = rng.choice(edges)
+
+    def write(x, parent):
+        kids = sorted(adj[x] - {parent})
+        rng.shuffle(kids)
+        length = round(rng.expovariate(10.0) + 0.001, 6)
+        if not kids:
+            return "%d:%f" % (x + 1, length)
+        return "(%s):%f" % (",".join(write(k, x) for k in kids), length)
+
+    return "(%s,%s)" % (write(a, b), write(b, a))
+
+
+def write_rooted_fixture(name, trees, stamp):
+    with open(os.path.join(FIXTURES, name), "w") as out:
+        out.write("#NEXUS\n[ID: %d]\nbegin trees;\n   translate\n" % stamp)
+        for k, t in enumerate(TAXA):
+            out.write("      %2d %s%s\n" % (k + 1, t, ";" if k + 1 == len(TAXA) else ","))
+        for k, adj in enumerate(trees):
+            out.write("   tree rep.%d = %s;\n" % (10 * (k + 1), rooted_newick(adj)))
+        out.write("end;\n")
 
 
 def write_fixture(name, trees, stamp):
@@ -298,22 +327,27 @@ def main():
     with open(os.path.join(DATA, "tree_probs_reference.txt"), "w") as f:
         f.write("\n".join(out) + "\n")
 
-    ns = dendropy.TaxonNamespace()
-    ta = dendropy.TreeList.get(path=os.path.join(FIXTURES, "comp_rf_a.t"), schema="nexus", taxon_namespace=ns,
-                               rooting="force-unrooted")
-    tb = dendropy.TreeList.get(path=os.path.join(FIXTURES, "comp_rf_b.t"), schema="nexus", taxon_namespace=ns,
-                               rooting="force-unrooted")
+    write_rooted_fixture("comp_rooted_a.t", [random_tree() for _ in range(20)], 1259921049)
+    write_rooted_fixture("comp_rooted_b.t", [random_tree() for _ in range(20)], 1442249570)
     out = []
-    for i, (x, y) in enumerate(zip(ta, tb)):
-        rf = treecompare.symmetric_difference(x, y)
-        weighted = treecompare.weighted_robinson_foulds_distance(x, y)
-        for t in (x, y):
-            total = sum(e.length or 0.0 for e in t.postorder_edge_iter())
-            for e in t.postorder_edge_iter():
-                if e.length is not None:
-                    e.length /= total
-        scaled = treecompare.weighted_robinson_foulds_distance(x, y)
-        out.append("%d\t%d\t%.12g\t%.12g" % (i + 1, rf, weighted, scaled))
+    for first, second, rooting in (("comp_rf_a.t", "comp_rf_b.t", "force-unrooted"),
+                                   ("comp_rooted_a.t", "comp_rooted_b.t", "force-rooted")):
+        out.append("files %s %s" % (first, second))
+        ns = dendropy.TaxonNamespace()
+        ta = dendropy.TreeList.get(path=os.path.join(FIXTURES, first), schema="nexus", taxon_namespace=ns,
+                                   rooting=rooting)
+        tb = dendropy.TreeList.get(path=os.path.join(FIXTURES, second), schema="nexus", taxon_namespace=ns,
+                                   rooting=rooting)
+        for i, (x, y) in enumerate(zip(ta, tb)):
+            rf = treecompare.symmetric_difference(x, y)
+            weighted = treecompare.weighted_robinson_foulds_distance(x, y)
+            for t in (x, y):
+                total = sum(e.length or 0.0 for e in t.postorder_edge_iter())
+                for e in t.postorder_edge_iter():
+                    if e.length is not None:
+                        e.length /= total
+            scaled = treecompare.weighted_robinson_foulds_distance(x, y)
+            out.append("%d\t%d\t%.12g\t%.12g" % (i + 1, rf, weighted, scaled))
     with open(os.path.join(DATA, "comparetree_reference.txt"), "w") as f:
         f.write("\n".join(out) + "\n")
 

@@ -4,6 +4,7 @@
 // unequal kept counts, its refusals and the cells of its bivariate plot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -44,6 +45,13 @@ class Comparetree : public sumttest::SumtTest {
         }
         return rows;
     }
+    // The longest line of a file of the folder, counted here.
+    int LongestLine(const std::string &name) {
+        int longest = 0;
+        for (const std::string &line : summarytest::Lines(testsupport::ReadWholeFile(name)))
+            longest = std::max(longest, static_cast<int>(line.size()));
+        return longest;
+    }
     // The 40 lines of the bivariate plot, top line first.
     std::vector<std::string> Plot(const std::string &out) {
         std::vector<std::string> lines = summarytest::Lines(out);
@@ -56,14 +64,27 @@ class Comparetree : public sumttest::SumtTest {
 };
 
 TEST_F(Comparetree, DistancesEqualThoseOfDendropy) {
-    session::Outcome run =
-        session::Type("comparetree filename1=comp_rf_a.t filename2=comp_rf_b.t outputname=cmp;");
-    ASSERT_EQ(run.result, 0) << run.out;
-    std::vector<std::vector<double>> got = Distances("cmp.dists");
+    UseFixture("comp_rooted_a.t");
+    UseFixture("comp_rooted_b.t");
     std::ifstream in(testsupport::TestDataPath("summary/data/comparetree_reference.txt"));
     std::string line;
+    std::vector<std::vector<double>> got;
     size_t k = 0;
+    int blocks = 0;
     while (std::getline(in, line)) {
+        if (line.rfind("files ", 0) == 0) {
+            EXPECT_EQ(k, got.size());
+            char first[100], second[100];
+            ASSERT_EQ(std::sscanf(line.c_str(), "files %99s %99s", first, second), 2);
+            session::Outcome run = session::Type(std::string("comparetree filename1=") + first +
+                                                 " filename2=" + second + " outputname=cmp;");
+            ASSERT_EQ(run.result, 0) << run.out;
+            EXPECT_EQ(session::HasLine(run.out, "   Read 40 trees from last tree block (sampling 40 of them)"), 1);
+            got = Distances("cmp.dists");
+            k = 0;
+            blocks++;
+            continue;
+        }
         std::istringstream fields(line);
         double pair = 0, rf = 0, weighted = 0, scaled = 0;
         fields >> pair >> rf >> weighted >> scaled;
@@ -76,14 +97,32 @@ TEST_F(Comparetree, DistancesEqualThoseOfDendropy) {
         EXPECT_NEAR(got[k][3], scaled, 2e-6);
         k++;
     }
+    EXPECT_EQ(blocks, 2);
     EXPECT_EQ(k, 20u);
     EXPECT_EQ(got.size(), 20u);
-    EXPECT_EQ(session::HasLine(run.out, "   UNIX line termination for file 1"), 1) << run.out;
-    EXPECT_EQ(session::HasLine(run.out, "   Longest line length = 208 for file 2"), 1) << run.out;
-    EXPECT_EQ(session::HasLine(run.out, "   Read 40 trees from last tree block (sampling 40 of them)"), 1);
-    EXPECT_EQ(session::HasLine(run.out, "   Mean tree-to-tree distances, based on 1000 trees randomly sampled "
-                                        "from both files:"),
-              1);
+}
+
+// The openings of both files are reported before either is read, each
+// with its own line end and longest line.
+TEST_F(Comparetree, BothFilesAreMeasuredFirst) {
+    UseFixture("comp_rooted_a.t");
+    UseFixture("comp_rooted_b.t");
+    session::Outcome run = session::Type("comparetree filename1=comp_rooted_a.t filename2=comp_rooted_b.t;");
+    EXPECT_EQ(run.result, 0) << run.out;
+    std::vector<std::string> lines = summarytest::Lines(run.out);
+    const std::vector<std::string> head = {"   UNIX line termination for file 1",
+                                           "   Longest line length = " + std::to_string(LongestLine("comp_rooted_a.t")) +
+                                               " for file 1",
+                                           "   UNIX line termination for file 2",
+                                           "   Longest line length = " + std::to_string(LongestLine("comp_rooted_b.t")) +
+                                               " for file 2",
+                                           "   Summarizing trees in file comp_rooted_a.t"};
+    auto at = std::find(lines.begin(), lines.end(), head[0]);
+    ASSERT_NE(at, lines.end()) << run.out;
+    for (size_t k = 0; k < head.size(); k++, at++) {
+        ASSERT_NE(at, lines.end());
+        EXPECT_EQ(*at, head[k]);
+    }
 }
 
 // Every pair of a file with itself is at distance 0, every partition has
