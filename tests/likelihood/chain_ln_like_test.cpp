@@ -294,8 +294,15 @@ TEST_F(LikeRunTest, ProposalsAndRejectionsKeepTheStateAndTheValue) {
     std::uniform_real_distribution<double> u(0.0, 1.0);
     int rejections = 0;
     for (int gen = 1; gen <= 3000; gen++) {
-        if (gen % 20 == 0)
+        if (gen % 40 == 0) {
             MarkScalerNodes();
+        } else if (gen % 20 == 0) {
+            // Scaling points that come and go: a node that loses its mark
+            // keeps its factors in the site sums until it is recombined.
+            ChainTree *current = GetChainTreeByIndex(0, c, curState[c]);
+            for (int i = 0; i < current->interiorCount; i++)
+                current->interiorPostorder[i]->rescaleHere = u(rng) < 0.5 ? 1 : 0;
+        }
         const Snapshot before = Take(c);
         Propose(c);
         ChainTree *tree = GetChainTreeByIndex(0, c, curState[c]);
