@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <ctime>
 #include <new>
 #include <stdexcept>
@@ -65,10 +66,6 @@ const char *const explanation[] = {
     nullptr,
 };
 
-void PrintEmptyLine() {
-    PrintMessage("                                                                                   \n");
-}
-
 void CloseFile(FILE **file) {
     if (*file != nullptr)
         std::fclose(*file);
@@ -99,22 +96,6 @@ int TaxaCompared() {
     return count;
 }
 
-void PrintTaxaReport() {
-    PrintEmptyLine();
-    for (const char *line : explanation) {
-        if (line == nullptr)
-            PrintEmptyLine();
-        else
-            PrintMessage(line, messageIndent);
-    }
-    int number = 0;
-    for (int t = 0; t < ntax; t++)
-        if (taxaFound[t] == 1)
-            PrintMessage("%s   %4d -- %s\n", messageIndent, ++number, MatrixTaxonName(t));
-    PrintEmptyLine();
-    PrintMessage("%s   List of taxon bipartitions found in tree file:                                \n\n",
-                 messageIndent);
-}
 
 void ReportPartitions() {
     const long long kept1 = numSamplesInFile[0];
@@ -142,15 +123,15 @@ void ReportPartitions() {
 }
 
 void PrintBivariatePlot() {
-    PrintEmptyLine();
+    PrintEmptyReportLine();
     PrintMessage("%s   Bivariate plot of clade probabilities:                                        \n",
                  messageIndent);
-    PrintEmptyLine();
+    PrintEmptyReportLine();
     PrintMessage("%s   This graph plots the probabilities of clades found in file 1 (the x-axis)     \n",
                  messageIndent);
     PrintMessage("%s   against the probabilities of the same clades found in file 2 (the y-axis).    \n",
                  messageIndent);
-    PrintEmptyLine();
+    PrintEmptyReportLine();
     std::vector<std::string> grid(PLOT_LINES, std::string(PLOT_COLUMNS, ' '));
     for (int r = 0; r < PLOT_LINES; r++) {
         std::string &line = grid[r];
@@ -428,7 +409,7 @@ int DoComparetree() {
         return LeaveComparetree(1);
     if (OpenComparetreeOutputs() == 1)
         return LeaveComparetree(1);
-    PrintTaxaReport();
+    PrintPartitionReportHead(explanation, static_cast<int>(std::size(explanation)));
     ReportPartitions();
     PrintBivariatePlot();
     if (CompareTrees(parts) == 1)

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "interpreter/log.h"
+#include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
 #include "interpreter/run_conditions.h"
 #include "interpreter/yes_no_question.h"
 #include "mcmc/chain_settings.h"
 #include "mcmc/run_stamp.h"
+#include "summary/partition_tables.h"
+#include "summary/trees_block.h"
 
 FILE *partsFile = nullptr;
 FILE *conFile = nullptr;
@@ -81,6 +84,27 @@ int OpenSummaryFiles(const SummaryFile *files, int count) {
             PrintToFile(*files[k].file, "[ID: None Available]\n");
     }
     return 0;
+}
+
+void PrintEmptyReportLine() {
+    PrintMessage("                                                                                   \n");
+}
+
+void PrintPartitionReportHead(const char *const *explanation, int lines) {
+    PrintEmptyReportLine();
+    for (int k = 0; k < lines; k++) {
+        if (explanation[k] == nullptr)
+            PrintEmptyReportLine();
+        else
+            PrintMessage(explanation[k], messageIndent);
+    }
+    int number = 0;
+    for (int t = 0; t < ntax; t++)
+        if (taxaFound[t] == 1)
+            PrintMessage("%s   %4d -- %s\n", messageIndent, ++number, MatrixTaxonName(t));
+    PrintEmptyReportLine();
+    PrintMessage("%s   List of taxon bipartitions found in tree file:                                \n\n",
+                 messageIndent);
 }
 
 int OpenSumtOutputs() {

@@ -20,6 +20,13 @@ struct SummaryFile {
 // identifier line. 0, or 1 after closing those it opened.
 int OpenSummaryFiles(const SummaryFile *files, int count);
 
+// The 83-blank line that stands for an empty line in the summary reports.
+void PrintEmptyReportLine();
+// The head of the partition report of Sumt and Comparetree: the
+// explanation lines (nullptr for an empty line), the numbered list of the
+// taxa found and the title of the partition list.
+void PrintPartitionReportHead(const char *const *explanation, int lines);
+
 // The three files of Sumt, named after the chain settings' file name.
 int OpenSumtOutputs();
 void CloseSumtOutputs();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "interpreter/interpreter.h"
@@ -54,10 +55,6 @@ const char *const explanation[] = {
     "%s   List of taxa in bipartitions:                                                 \n",
     nullptr,
 };
-
-void PrintEmptyLine() {
-    PrintMessage("                                                                                   \n");
-}
 
 int SumtParmFail(const char *message) {
     PrintMessage(message, messageIndent);
@@ -120,22 +117,6 @@ int TakeShowtreeprobs(const char *token) {
     return 0;
 }
 
-void PrintTaxaReport() {
-    PrintEmptyLine();
-    for (const char *line : explanation) {
-        if (line == nullptr)
-            PrintEmptyLine();
-        else
-            PrintMessage(line, messageIndent);
-    }
-    int number = 0;
-    for (int t = 0; t < ntax; t++)
-        if (taxaFound[t] == 1)
-            PrintMessage("%s   %4d -- %s\n", messageIndent, ++number, MatrixTaxonName(t));
-    PrintEmptyLine();
-    PrintMessage("%s   List of taxon bipartitions found in tree file:                                \n\n",
-                 messageIndent);
-}
 
 void WritePartsHead(int withLengths) {
     PrintToFile(partsFile, "   ID   = Partition ID number\n");
@@ -240,7 +221,7 @@ int DoSumt() {
         return LeaveSumt(1);
     if (OpenSumtOutputs() == 1)
         return LeaveSumt(1);
-    PrintTaxaReport();
+    PrintPartitionReportHead(explanation, static_cast<int>(std::size(explanation)));
     ReportPartitions();
     if (BuildConsensusTree() == 1 || SummarizeTreeProbs() == 1)
         return LeaveSumt(1);
