@@ -15,14 +15,6 @@
 #include "model/link_table.h"
 #include "interpreter/number_tokens.h"
 
-ReportSettings reportSettings;
-
-void ResetReportSettings() {
-    std::strcpy(reportSettings.tratio, "Ratio");
-    std::strcpy(reportSettings.revmat, "Ratio");
-    std::strcpy(reportSettings.ratemult, "Scaled");
-}
-
 namespace {
 
 int SetYesNoFlag(const char *parmName, const char *token) {

@@ -46,6 +46,7 @@ void CopyRunSettings() {
     numRunChains = mcmcSettings.nchains;
     runStartingTree = std::strcmp(mcmcSettings.startingtree, "Random") == 0 ? START_RANDOM_TREE : START_USER_TREE;
     runStartPerturbations = mcmcSettings.nperts;
+    runTratioReport = std::strcmp(reportSettings.tratio, "Dir") == 0 ? TRATIO_REPORT_DIR : TRATIO_REPORT_RATIO;
 }
 
 int CountRunTaxa() {

@@ -9,6 +9,7 @@
 #include "interpreter/run_conditions.h"
 #include "likelihood/chain_trees.h"
 #include "likelihood/param_setup.h"
+#include "likelihood/run_state.h"
 #include "likelihood/starting_values.h"
 #include "mcmc/calibration_wait.h"
 #include "mcmc/chain_settings.h"
@@ -70,6 +71,14 @@ TEST_F(McmcCommand, EveryDataTypeIsPreparedAndFreed) {
             EXPECT_EQ(session::HasLine(run.out, line), 1) << line << "\n" << run.out;
         EXPECT_EQ(run.out.find(STOP_LINE), run.out.rfind(STOP_LINE));
     }
+}
+
+// Report's Tratio form reaches the run, whose ".p" columns it names.
+TEST_F(McmcCommand, TheReportedTratioFormReachesTheRun) {
+    Run("run_dna.nex", {"lset nst=2;", "report tratio=dir;"});
+    EXPECT_EQ(runTratioReport, TRATIO_REPORT_DIR);
+    Run("run_dna.nex", {"lset nst=2;", "report tratio=ratio;"});
+    EXPECT_EQ(runTratioReport, TRATIO_REPORT_RATIO);
 }
 
 TEST_F(McmcCommand, AFirstHeatOtherThanOneStopsBeforeTheStamp) {
