@@ -15,6 +15,21 @@ constexpr int NUM_NUC_COVARION_STATES = 8;
 constexpr int NUM_AA_COVARION_STATES = 2 * numAminoAcids;
 constexpr double POISSON_AA_FREQ = 0.05;
 
+// Sets each diagonal entry to minus its row's off-diagonal sum and returns
+// the mean rate, sum of pi_i (-Q[i][i]).
+double SetDiagonalAndMeanRate(double **Q, int n, const double *pi) {
+    double s = 0.0;
+    for (int i = 0; i < n; i++) {
+        double sum = 0.0;
+        for (int j = 0; j < n; j++)
+            if (j != i)
+                sum += Q[i][j];
+        Q[i][i] = -sum;
+        s += pi[i] * sum;
+    }
+    return s;
+}
+
 // Q[i][j] = r pi_j and Q[j][i] = r pi_i for every pair i < j, the diagonal
 // minus the row sum. Returns the mean rate, sum of pi_i (-Q[i][i]).
 template <class PairRate>
@@ -27,16 +42,7 @@ double FillReversible(double **Q, int n, const double *pi, PairRate pairRate) {
             Q[j][i] = r * pi[i];
         }
     }
-    double s = 0.0;
-    for (int i = 0; i < n; i++) {
-        double sum = 0.0;
-        for (int j = 0; j < n; j++)
-            if (j != i)
-                sum += Q[i][j];
-        Q[i][i] = -sum;
-        s += pi[i] * sum;
-    }
-    return s;
+    return SetDiagonalAndMeanRate(Q, n, pi);
 }
 
 void DivideMatrix(double **Q, int n, double s) {
@@ -281,15 +287,7 @@ int FillStandardRateMatrix(double **Q, int n, const double *pi, int ordered) {
         for (int j = 0; j < n; j++)
             if (j != i && (ordered == 0 || j == i + 1 || i == j + 1))
                 Q[i][j] = pi[j];
-    double s = 0.0;
-    for (int i = 0; i < n; i++) {
-        double sum = 0.0;
-        for (int j = 0; j < n; j++)
-            if (j != i)
-                sum += Q[i][j];
-        Q[i][i] = -sum;
-        s += pi[i] * sum;
-    }
+    const double s = SetDiagonalAndMeanRate(Q, n, pi);
     DivideMatrix(Q, n, s);
     return 0;
 }
