@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "interpreter/alloc_flags.h"
+#include "interpreter/grammar.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
@@ -82,7 +83,7 @@ int TakeNameOption(char *field, const char *what, const char *message, const cha
     if (CopyToField(field, SUMMARY_NAME_SIZE, token, what) == 1)
         return 1;
     PrintMessage(message, messageIndent, field);
-    expectedTokens = AfterOptionValue();
+    expectedTokens = AFTER_VALUE;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "interpreter/grammar.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
@@ -42,7 +43,7 @@ int TakeParameter(const char *token) {
                                         "plot parameter name");
         if (refused)
             return 1;
-        expectedTokens = TokenBit(TOK_RBRACE) | TokenBit(TOK_LBRACE) | AfterOptionValue();
+        expectedTokens = TokenBit(TOK_RBRACE) | TokenBit(TOK_LBRACE) | AFTER_VALUE;
         return 0;
     }
     if (Got(TOK_LBRACE)) {
@@ -61,7 +62,7 @@ int TakeParameter(const char *token) {
     if (Got(TOK_RBRACE)) {
         if (AppendToParameter("}") == 1)
             return 1;
-        expectedTokens = AfterOptionValue();
+        expectedTokens = AFTER_VALUE;
         return 0;
     }
     return 1;
@@ -80,7 +81,7 @@ int TakeMatch(const char *token) {
     if (CopyToField(plotSettings.match, sizeof(plotSettings.match), value, "plot matching") == 1)
         return 1;
     PrintMessage("%s   Setting plot matching to %s\n", messageIndent, plotSettings.match);
-    expectedTokens = AfterOptionValue();
+    expectedTokens = AFTER_VALUE;
     return 0;
 }
 

@@ -3,13 +3,12 @@
 #include <climits>
 #include <cstdio>
 
+#include "interpreter/grammar.h"
 #include "interpreter/number_tokens.h"
 #include "interpreter/output.h"
 #include "interpreter/text_field.h"
 #include "interpreter/tokenizer.h"
 #include "summary/summary_settings.h"
-
-int AfterOptionValue() { return TokenBit(TOK_PARAMETER) | TokenBit(TOK_SEMICOLON); }
 
 int TakeFilenameOption(char *field, const char *word, const char *token) {
     if (expectedTokens == TokenBit(TOK_EQUALS)) {
@@ -23,7 +22,7 @@ int TakeFilenameOption(char *field, const char *word, const char *token) {
     if (CopyToField(field, SUMMARY_NAME_SIZE, token, what) == 1)
         return 1;
     PrintMessage("%s   Setting %s filename to %s\n", messageIndent, word, field);
-    expectedTokens = AfterOptionValue();
+    expectedTokens = AFTER_VALUE;
     return 0;
 }
 
@@ -42,6 +41,6 @@ int TakeBurninOption(int *field, const char *word, const char *token) {
     }
     *field = value;
     PrintMessage("%s   Setting %s burnin to %d\n", messageIndent, word, value);
-    expectedTokens = AfterOptionValue();
+    expectedTokens = AFTER_VALUE;
     return 0;
 }

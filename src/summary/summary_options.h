@@ -3,9 +3,6 @@
 // parameter handler receives them, and sets expectedTokens for what follows.
 #pragma once
 
-// Kinds accepted after an option's value: another option or the ";".
-int AfterOptionValue();
-
 // Filename: a name token, copied into field (SUMMARY_NAME_SIZE bytes) and
 // reported as "Setting <word> filename to ...". Returns 0, or 1 to refuse.
 int TakeFilenameOption(char *field, const char *word, const char *token);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "interpreter/grammar.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
@@ -75,7 +76,7 @@ int TakeDisplaygeq(const char *token) {
     }
     sumtSettings.displaygeq = value;
     PrintMessage("%s   Showing partitions with probability greater than or equal to %lf\n", messageIndent, value);
-    expectedTokens = AfterOptionValue();
+    expectedTokens = AFTER_VALUE;
     return 0;
 }
 
@@ -92,7 +93,7 @@ int TakeContype(const char *token) {
         std::snprintf(sumtSettings.contype, SUMMARY_NAME_SIZE, "%s", value);
         PrintMessage("%s   Setting sumt contype to %s\n", messageIndent, sumtSettings.contype);
     }
-    expectedTokens = AfterOptionValue();
+    expectedTokens = AFTER_VALUE;
     return 0;
 }
 
@@ -113,7 +114,7 @@ int TakeShowtreeprobs(const char *token) {
         sumtSettings.showtreeprobs = 0;
         PrintMessage("%s   Setting showtreeprobs to no\n", messageIndent);
     }
-    expectedTokens = AfterOptionValue();
+    expectedTokens = AFTER_VALUE;
     return 0;
 }
 
