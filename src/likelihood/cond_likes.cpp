@@ -61,7 +61,7 @@ Child PrepareChild(const NodeRec *x, const NodeRec *owner, int d, int c, int cat
     return {buffer, CondLikesAt(x, d, c), nullptr};
 }
 
-int Combine(NodeRec *p, int d, int c, bool root, bool fourState) {
+int Combine(NodeRec *p, int d, int c, bool root, bool fourState, bool tipTables = true) {
     const ChainModel &m = chainModels[d];
     ToggleBit(d, &p->condLikeSpaceBits);
     NoteSpaceToggle(c, p, d, SPACE_COND_LIKES);
@@ -73,8 +73,9 @@ int Combine(NodeRec *p, int d, int c, bool root, bool fourState) {
     // At the root the bottom tip takes the shortcut when it qualifies, a
     // child only when the other does not, and a partly ambiguous bottom tip
     // turns every shortcut off.
-    bool shortcutA = Unambiguous(p->left, m), shortcutB = Unambiguous(p->right, m), shortcutT = false;
-    if (root) {
+    bool shortcutA = tipTables && Unambiguous(p->left, m), shortcutB = tipTables && Unambiguous(p->right, m),
+         shortcutT = false;
+    if (root && tipTables) {
         // The bottom tip's only link is p, its left.
         shortcutT = m.partAmbigRow[p->ancestor->number] == 0;
         const bool one = shortcutA != shortcutB;
@@ -224,6 +225,48 @@ int DivisionLnLike(NodeRec *p, int d, int c, QrlFlt *lnL, int weightSet, bool fo
     return 0;
 }
 
+int DivisionLnLikeBinaryImpl(NodeRec *p, int d, int c, QrlFlt *lnL, int weightSet) {
+    const ChainModel &m = chainModels[d];
+    const int cats = m.gammaCatCount;
+    const int state = curState[c];
+    *lnL = 0.0;
+    const QrlFlt *freqs = ParamSubValuesAt(m.statefreqParam, c, state);
+    ActiveKernels().siteLikesN(m.patternCount, cats, 2, freqs, CondLikesAt(p, d, c), siteLikeScratch);
+    const QrlFlt *lnScalers = siteLnScalers[c] + static_cast<size_t>(state) * numPatterns + m.firstPattern;
+    QrlFlt unobserved = 0.0;
+    for (int i = 0; i < m.dummyPatternCount; i++)
+        unobserved += siteLikeScratch[i] / cats * std::exp(lnScalers[i]);
+    const QrlFlt observed = 1.0 - unobserved;
+    // At or below the smallest value the correction would add a huge
+    // positive term: the state is rejected instead.
+    if (!(observed > LIKE_EPSILON)) {
+        PrintMessage("%s   WARNING: p(Observed) < LIKE_EPSILON - for division %d p(Observed) = %1.30lf\n",
+                     messageIndent, d, observed);
+        *lnL = -INFINITY;
+        return 1;
+    }
+    const double *weights = numSitesOfPat + static_cast<size_t>(weightSet) * numPatterns + m.firstPattern;
+    QrlFlt sum = 0.0;
+    for (int i = m.dummyPatternCount; i < m.patternCount; i++) {
+        const QrlFlt like = siteLikeScratch[i] / cats;
+        if (!(like >= LIKE_EPSILON) || !std::isfinite(like)) {
+            PrintMessage("%s   WARNING: In LIKE_EPSILON - for division %d char %d has like = %1.30lf\n",
+                         messageIndent, d, i, like);
+            *lnL = -INFINITY;
+            return 1;
+        }
+        sum += (std::log(like) + lnScalers[i]) * weights[i];
+    }
+    // The correction counts the kept characters, whatever the weights.
+    sum -= std::log(observed) * m.siteCount;
+    if (!std::isfinite(sum)) {
+        *lnL = -INFINITY;
+        return 1;
+    }
+    *lnL = sum;
+    return 0;
+}
+
 } // namespace
 
 #ifndef NDEBUG
@@ -265,6 +308,14 @@ int CombineRootCondLikesNState(NodeRec *p, int division, int chain) {
     return Combine(p, division, chain, true, false);
 }
 
+// Restriction data: two states, no tip tables.
+int CombineCondLikesBinary(NodeRec *p, int division, int chain) {
+    return Combine(p, division, chain, false, false, false);
+}
+int CombineRootCondLikesBinary(NodeRec *p, int division, int chain) {
+    return Combine(p, division, chain, true, false, false);
+}
+
 int RescaleCondLikesFourState(NodeRec *p, int division, int chain) {
     return Rescale(p, division, chain, 4 * chainModels[division].gammaCatCount);
 }
@@ -278,4 +329,7 @@ int DivisionLnLikeFourState(NodeRec *p, int division, int chain, QrlFlt *lnL, in
 }
 int DivisionLnLikeNState(NodeRec *p, int division, int chain, QrlFlt *lnL, int weightSet) {
     return DivisionLnLike(p, division, chain, lnL, weightSet, false);
+}
+int DivisionLnLikeBinary(NodeRec *p, int division, int chain, QrlFlt *lnL, int weightSet) {
+    return DivisionLnLikeBinaryImpl(p, division, chain, lnL, weightSet);
 }

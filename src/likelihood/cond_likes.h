@@ -12,6 +12,10 @@ int CombineCondLikesFourState(NodeRec *p, int division, int chain);
 int CombineRootCondLikesFourState(NodeRec *p, int division, int chain);
 int CombineCondLikesNState(NodeRec *p, int division, int chain);
 int CombineRootCondLikesNState(NodeRec *p, int division, int chain);
+// Restriction data: two states per category, no tip tables; rescaled by
+// RescaleCondLikesNState.
+int CombineCondLikesBinary(NodeRec *p, int division, int chain);
+int CombineRootCondLikesBinary(NodeRec *p, int division, int chain);
 
 // 1 when the largest value of a pattern is 0 or not finite.
 int RescaleCondLikesFourState(NodeRec *p, int division, int chain);
@@ -21,6 +25,10 @@ int RescaleCondLikesNState(NodeRec *p, int division, int chain);
 // sets *lnL to minus infinity and returns 1.
 int DivisionLnLikeFourState(NodeRec *p, int division, int chain, QrlFlt *lnL, int weightSet);
 int DivisionLnLikeNState(NodeRec *p, int division, int chain, QrlFlt *lnL, int weightSet);
+// Restriction data conditioned on the division's dummy patterns: an
+// observable probability at or below LIKE_EPSILON prints the warning, sets
+// *lnL to minus infinity and returns 1, as does a site likelihood below it.
+int DivisionLnLikeBinary(NodeRec *p, int division, int chain, QrlFlt *lnL, int weightSet);
 
 // The debug check that a proposal toggles each node's space once per
 // division: CopyTreesToOtherState opens a proposal of the chain, the

@@ -33,7 +33,7 @@ LikeFunction NucleotideFill(const ChainModel &m) {
 } // namespace
 
 // The rows of the table that this engine serves (nucleotide, doublet, codon
-// with one omega category, amino acid) get their functions; the other
+// with one omega category, amino acid, restriction) get their functions; the other
 // models keep empty slots, which the chain likelihood refuses rather than
 // read as 0.
 int ChooseLikeFunctions() {
@@ -59,6 +59,17 @@ int ChooseLikeFunctions() {
                 m.modelStateCount > 20 && m.cijkSetCount > 1 ? FillTransProbsEigenSets : FillTransProbsEigen;
             break;
         case DATA_RESTRICTION:
+            // The binary likelihood has neither an invariable part nor
+            // correlated rates: such a division keeps empty slots rather
+            // than ignore its parameter.
+            if (m.usesParsimony == 1 || m.pinvarParam != nullptr || m.correlationParam != nullptr)
+                break;
+            m.combineCondLikes = CombineCondLikesBinary;
+            m.combineRootCondLikes = CombineRootCondLikesBinary;
+            m.rescaleCondLikes = RescaleCondLikesNState;
+            m.divisionLnLike = DivisionLnLikeBinary;
+            m.fillTransProbs = FillTransProbsBinary;
+            break;
         case DATA_STANDARD:
         case DATA_CONTINUOUS: break;
         default: PrintMessage("%s   ERROR: Data should be one of these types!\n", messageIndent); return 1;

@@ -414,7 +414,7 @@ TEST_F(LikeRunTest, EachDivisionGetsTheFunctionsOfItsModel) {
         {CombineCondLikesFourState, DivisionLnLikeFourState, FillTransProbsNst2},
         {CombineCondLikesNState, DivisionLnLikeNState, FillTransProbsEigen},
         {nullptr, nullptr, nullptr},
-        {nullptr, nullptr, nullptr},
+        {CombineCondLikesBinary, DivisionLnLikeBinary, FillTransProbsBinary},
         {nullptr, nullptr, nullptr},
     };
     for (int d = 0; d < 5; d++) {
@@ -425,6 +425,8 @@ TEST_F(LikeRunTest, EachDivisionGetsTheFunctionsOfItsModel) {
     }
     EXPECT_EQ(chainModels[0].rescaleCondLikes, RescaleCondLikesFourState);
     EXPECT_EQ(chainModels[1].combineRootCondLikes, CombineRootCondLikesNState);
+    EXPECT_EQ(chainModels[3].combineRootCondLikes, CombineRootCondLikesBinary);
+    EXPECT_EQ(chainModels[3].rescaleCondLikes, RescaleCondLikesNState);
 }
 
 } // namespace
