@@ -127,42 +127,55 @@ void PrintMenu() {
 
 enum Answer { ANSWER_NUMBER, ANSWER_NONE, ANSWER_END };
 
-// Reads one answer line; a line without a usable number is ANSWER_NONE, after
-// a message unless it was blank (Return keeps the old value).
-Answer ReadNumberLine(bool whole, long &integer, double &real) {
-    std::string line;
+// One answer line; ANSWER_NONE for a line too long, with its message when
+// tooLong is given.
+Answer ReadAnswerLine(std::string &line, const char *tooLong) {
     ConsoleRead read = ReadConsoleLine(line, PROPS_LINE_BOUND);
     if (read == CONSOLE_END) {
+        // Nothing was typed to end the prompt's line.
         PrintMessage("\n");
         return ANSWER_END;
     }
     if (read == CONSOLE_TOO_LONG) {
-        if (!whole)
-            PrintMessage("%s      The answer is too long (at most %d characters); the old value stays\n",
-                         messageIndent, static_cast<int>(PROPS_LINE_BOUND) - 1);
+        if (tooLong != nullptr)
+            PrintMessage(tooLong, messageIndent, static_cast<int>(PROPS_LINE_BOUND) - 1);
         return ANSWER_NONE;
     }
-    const char *start = line.c_str();
+    return ANSWER_NUMBER;
+}
+
+// The item number; n keeps its value unless the line holds a number.
+Answer ReadSelection(int &n) {
+    std::string line;
+    Answer answer = ReadAnswerLine(line, nullptr);
+    if (answer != ANSWER_NUMBER)
+        return answer;
     char *end = nullptr;
     errno = 0;
-    bool converted;
-    // The target keeps its value unless the line converts.
-    long wholeValue = 0;
-    double realValue = 0.0;
-    if (whole) {
-        wholeValue = std::strtol(start, &end, 10);
-        converted = end != start && errno != ERANGE && wholeValue >= INT_MIN && wholeValue <= INT_MAX;
-    } else {
-        realValue = std::strtod(start, &end);
-        converted = end != start && errno != ERANGE && std::isfinite(realValue);
-    }
-    if (converted) {
-        integer = wholeValue;
-        real = realValue;
+    long value = std::strtol(line.c_str(), &end, 10);
+    if (end == line.c_str() || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return ANSWER_NONE;
+    n = static_cast<int>(value);
+    return ANSWER_NUMBER;
+}
+
+// A value of an item; x keeps its value unless the line holds a finite
+// number, and a message says so unless the line was blank (Return keeps
+// the old value).
+Answer ReadValue(double &x) {
+    std::string line;
+    Answer answer =
+        ReadAnswerLine(line, "%s      The answer is too long (at most %d characters); the old value stays\n");
+    if (answer != ANSWER_NUMBER)
+        return answer;
+    char *end = nullptr;
+    errno = 0;
+    double value = std::strtod(line.c_str(), &end);
+    if (end != line.c_str() && errno != ERANGE && std::isfinite(value)) {
+        x = value;
         return ANSWER_NUMBER;
     }
-    bool blank = line.find_first_not_of(" \t\r\n") == std::string::npos;
-    if (!whole && !blank)
+    if (line.find_first_not_of(" \t\r\n") != std::string::npos)
         PrintMessage("%s      That is not a number in range; the old value stays\n", messageIndent);
     return ANSWER_NONE;
 }
@@ -190,12 +203,11 @@ int EditItem(int n) {
     const double oldRate = rate;
     const double oldTuning[2] = {tuning[0], tuning[1]};
     for (;;) {
-        long ignored = 0;
         PrintMessage("%s      New proposal rate (old = %1.3lf):%*s", messageIndent, rate, item.rateBlanks, "");
-        Answer answer = ReadNumberLine(false, ignored, rate);
+        Answer answer = ReadValue(rate);
         for (int t = 0; t < item.numTunings && answer != ANSWER_END; t++) {
             PrintMessage(tuningPromptForms[item.prompts[t]], messageIndent, tuning[t]);
-            answer = ReadNumberLine(false, ignored, tuning[t]);
+            answer = ReadValue(tuning[t]);
         }
         if (answer == ANSWER_END) {
             rate = oldRate;
@@ -217,11 +229,10 @@ int EditItem(int n) {
 int DoProps() {
     for (;;) {
         PrintMenu();
-        long n = 0;
+        int n = 0;
         for (;;) {
             PrintMessage("%s   Select a parameter to change (1 - %d; 0 to exit): ", messageIndent, NUM_PROPS_ITEMS);
-            double ignored = 0.0;
-            Answer answer = ReadNumberLine(true, n, ignored);
+            Answer answer = ReadSelection(n);
             if (answer == ANSWER_END) {
                 PrintMessage("%s   Exit props\n", messageIndent);
                 return 0;
@@ -233,10 +244,10 @@ int DoProps() {
             PrintMessage("%s   Exit props\n", messageIndent);
             return 0;
         }
-        PrintMessage("%s   Change parameter %ld\n", messageIndent, n);
+        PrintMessage("%s   Change parameter %d\n", messageIndent, n);
         if (n < 0)
             return 0;
-        if (EditItem(static_cast<int>(n)) == 1) {
+        if (EditItem(n) == 1) {
             PrintMessage("%s   Exit props\n", messageIndent);
             return 0;
         }
