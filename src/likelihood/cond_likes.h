@@ -16,6 +16,11 @@ int CombineRootCondLikesNState(NodeRec *p, int division, int chain);
 // RescaleCondLikesNState.
 int CombineCondLikesBinary(NodeRec *p, int division, int chain);
 int CombineRootCondLikesBinary(NodeRec *p, int division, int chain);
+// Standard data (std_likes.cpp): each pattern with its own state count,
+// matrices and frequencies, no tip tables.
+int CombineCondLikesStandard(NodeRec *p, int division, int chain);
+int CombineRootCondLikesStandard(NodeRec *p, int division, int chain);
+int RescaleCondLikesStandard(NodeRec *p, int division, int chain);
 
 // 1 when the largest value of a pattern is 0 or not finite.
 int RescaleCondLikesFourState(NodeRec *p, int division, int chain);
@@ -29,6 +34,10 @@ int DivisionLnLikeNState(NodeRec *p, int division, int chain, QrlFlt *lnL, int w
 // observable probability at or below LIKE_EPSILON prints the warning, sets
 // *lnL to minus infinity and returns 1, as does a site likelihood below it.
 int DivisionLnLikeBinary(NodeRec *p, int division, int chain, QrlFlt *lnL, int weightSet);
+// Standard data: the binary characters conditioned on the dummy patterns,
+// under Coding=Variable each character of k >= 3 states on its own k
+// constant columns; failures as in DivisionLnLikeBinary.
+int DivisionLnLikeStandard(NodeRec *p, int division, int chain, QrlFlt *lnL, int weightSet);
 
 // The debug check that a proposal toggles each node's space once per
 // division: CopyTreesToOtherState opens a proposal of the chain, the

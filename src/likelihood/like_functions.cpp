@@ -1,5 +1,7 @@
 #include "likelihood/like_functions.h"
 
+#include <cstring>
+
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
 #include "interpreter/shared_limits.h"
@@ -8,6 +10,7 @@
 #include "likelihood/cond_likes.h"
 #include "likelihood/run_state.h"
 #include "likelihood/trans_probs.h"
+#include "model/division_model.h"
 
 namespace {
 
@@ -30,10 +33,28 @@ LikeFunction NucleotideFill(const ChainModel &m) {
     }
 }
 
+// The informative dummy patterns are binary: characters of more states
+// would be conditioned on patterns that are not theirs, so the division is
+// refused. 1 after the message.
+int InformativeMultistate(int d) {
+    const ChainModel &m = chainModels[d];
+    if (std::strcmp(divisionModels[d].coding, "Informative") != 0)
+        return 0;
+    for (int i = m.dummyPatternCount; i < m.patternCount; i++) {
+        if (m.patternStates[i] > 2) {
+            PrintMessage("%s   Coding=Informative serves binary characters only, and division %d has characters of "
+                         "%d states; choose Coding=Variable or All\n",
+                         messageIndent, d + 1, m.patternStates[i]);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 // The rows of the table that this engine serves (nucleotide, doublet, codon
-// with one omega category, amino acid, restriction) get their functions; the other
+// with one omega category, amino acid, restriction, standard) get their functions; the other
 // models keep empty slots, which the chain likelihood refuses rather than
 // read as 0.
 int ChooseLikeFunctions() {
@@ -71,6 +92,16 @@ int ChooseLikeFunctions() {
             m.fillTransProbs = FillTransProbsBinary;
             break;
         case DATA_STANDARD:
+            if (m.usesParsimony == 1 || m.pinvarParam != nullptr || m.correlationParam != nullptr)
+                break;
+            if (InformativeMultistate(d) == 1)
+                return 1;
+            m.combineCondLikes = CombineCondLikesStandard;
+            m.combineRootCondLikes = CombineRootCondLikesStandard;
+            m.rescaleCondLikes = RescaleCondLikesStandard;
+            m.divisionLnLike = DivisionLnLikeStandard;
+            m.fillTransProbs = FillTransProbsStandard;
+            break;
         case DATA_CONTINUOUS: break;
         default: PrintMessage("%s   ERROR: Data should be one of these types!\n", messageIndent); return 1;
         }

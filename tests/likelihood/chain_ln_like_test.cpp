@@ -399,7 +399,7 @@ TEST_F(LikeRunTest, ASecondToggleWithinAProposalIsCaught) {
 namespace {
 
 // One division of each kind: the engine's rows of the function table get
-// their functions; the models of later work keep empty slots.
+// their functions; continuous data need none.
 TEST_F(LikeRunTest, EachDivisionGetsTheFunctionsOfItsModel) {
     rundata::StepOutcome prepared =
         likesetup::PrepareRun("run_mixed.nex", {"lset applyto=(1) nst=2;"}, 1, false);
@@ -413,7 +413,7 @@ TEST_F(LikeRunTest, EachDivisionGetsTheFunctionsOfItsModel) {
     const Row rows[] = {
         {CombineCondLikesFourState, DivisionLnLikeFourState, FillTransProbsNst2},
         {CombineCondLikesNState, DivisionLnLikeNState, FillTransProbsEigen},
-        {nullptr, nullptr, nullptr},
+        {CombineCondLikesStandard, DivisionLnLikeStandard, FillTransProbsStandard},
         {CombineCondLikesBinary, DivisionLnLikeBinary, FillTransProbsBinary},
         {nullptr, nullptr, nullptr},
     };
@@ -425,6 +425,7 @@ TEST_F(LikeRunTest, EachDivisionGetsTheFunctionsOfItsModel) {
     }
     EXPECT_EQ(chainModels[0].rescaleCondLikes, RescaleCondLikesFourState);
     EXPECT_EQ(chainModels[1].combineRootCondLikes, CombineRootCondLikesNState);
+    EXPECT_EQ(chainModels[2].rescaleCondLikes, RescaleCondLikesStandard);
     EXPECT_EQ(chainModels[3].combineRootCondLikes, CombineRootCondLikesBinary);
     EXPECT_EQ(chainModels[3].rescaleCondLikes, RescaleCondLikesNState);
 }

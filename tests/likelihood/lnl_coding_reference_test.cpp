@@ -1,9 +1,13 @@
-// The log likelihood of restriction-site data on a fixed tree against
-// independent values (tools/make_binary_likelihood_reference.py wrote
-// data/lnl_binary_reference.txt): Coding=All and Variable against iqtree2's
-// binary models with and without ascertainment correction, Noabsencesites
-// against a numpy pruning evaluator, equal and unequal frequencies, with and
-// without gamma rates.
+// The log likelihood of restriction-site and standard data on fixed trees
+// against independent values, with and without gamma rates:
+//   - data/lnl_binary_reference.txt (tools/make_binary_likelihood_reference.py):
+//     Coding=All and Variable against iqtree2's binary models with and
+//     without ascertainment correction, Noabsencesites against a numpy
+//     pruning evaluator, equal and unequal frequencies;
+//   - data/lnl_standard_reference.txt (tools/make_standard_likelihood_reference.py):
+//     Mk data of 2 to 5 states, Coding=All against iqtree2's MK and
+//     Variable against MK+ASC, and the 2- and 3-state characters in one
+//     division, whose value is the sum of the two.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,14 +31,14 @@ namespace {
 
 using likesetup::LikeRunTest;
 
-struct BinaryCase {
+struct CodedCase {
     std::string name, fixture, tree, commands, program;
     double lnL = 0.0;
 };
 
-std::vector<BinaryCase> ReadCases() {
-    std::vector<BinaryCase> cases;
-    std::ifstream in(testsupport::TestDataPath("likelihood/data/lnl_binary_reference.txt"));
+std::vector<CodedCase> ReadCases(const std::string &file = "lnl_binary_reference.txt") {
+    std::vector<CodedCase> cases;
+    std::ifstream in(testsupport::TestDataPath("likelihood/data/" + file));
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')
@@ -89,10 +93,8 @@ rundata::StepOutcome Prepare(const std::string &fixture, const std::vector<std::
     return rundata::Capture([] { return likesetup::RunThroughStorage(1, 1234); });
 }
 
-TEST_F(LikeRunTest, RestrictionCodingsMatchTheReferences) {
-    const std::vector<BinaryCase> cases = ReadCases();
-    ASSERT_EQ(cases.size(), 12u) << "data/lnl_binary_reference.txt unread";
-    for (const BinaryCase &c : cases) {
+void ExpectReferenceValues(const std::vector<CodedCase> &cases) {
+    for (const CodedCase &c : cases) {
         SCOPED_TRACE(c.name + " (" + c.program + ") " + c.commands);
         const rundata::StepOutcome prepared = Prepare(c.fixture, CommandLines(c.commands, c.tree));
         ASSERT_EQ(prepared.result, 0) << prepared.out;
@@ -108,38 +110,74 @@ TEST_F(LikeRunTest, RestrictionCodingsMatchTheReferences) {
     }
 }
 
-// Branches so short that their matrices round to the identity: the two
-// constant columns carry all the probability, p(Observed) is 0 under
-// Coding=Variable, and the state is rejected rather than given the large
-// positive value a clamped correction would add. (No node rescales, since
-// the observed patterns' values are 0.)
-TEST_F(LikeRunTest, RestrictionWithNoObservableProbabilityIsRejected) {
-    const std::vector<BinaryCase> cases = ReadCases();
-    ASSERT_FALSE(cases.empty());
-    const BinaryCase &c = cases[0];
-    const rundata::StepOutcome prepared =
-        Prepare(c.fixture, CommandLines("lset rates=equal coding=variable; prset statefreqpr=fixed(equal);", c.tree));
-    ASSERT_EQ(prepared.result, 0) << prepared.out;
-    ChainTree *tree = GetChainTreeByIndex(0, 0, curState[0]);
-    for (int i = 0; i < tree->nodeCount; i++) {
-        tree->postorder[i]->brlen = 1.0e-18;
-        tree->postorder[i]->rescaleHere = 0;
-    }
-    testing::internal::CaptureStdout();
-    const QrlFlt lnL = likesetup::FullLnLike(0);
-    const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(lnL, -INFINITY);
-    EXPECT_NE(out.find("WARNING: p(Observed) < LIKE_EPSILON - for division 0"), std::string::npos) << out;
+TEST_F(LikeRunTest, RestrictionCodingsMatchTheReferences) {
+    const std::vector<CodedCase> cases = ReadCases();
+    ASSERT_EQ(cases.size(), 12u) << "data/lnl_binary_reference.txt unread";
+    ExpectReferenceValues(cases);
 }
 
+TEST_F(LikeRunTest, StandardCodingsMatchTheReferences) {
+    const std::vector<CodedCase> cases = ReadCases("lnl_standard_reference.txt");
+    ASSERT_EQ(cases.size(), 20u) << "data/lnl_standard_reference.txt unread";
+    ExpectReferenceValues(cases);
+}
+
+// Branches so short that their matrices round to the identity: the
+// constant columns carry all the probability, p(Observed) is 0 under
+// Coding=Variable, and the state is rejected rather than given the large
+// positive value a clamped correction would add: restriction sites, binary
+// standard characters (the dummy patterns) and 3-state ones (their own
+// constant columns). No node rescales, since the observed patterns' values
+// are 0.
+TEST_F(LikeRunTest, NoObservableProbabilityIsRejected) {
+    const struct {
+        const char *fixture, *commands;
+    } cases[] = {
+        {"lnl/bin12.nex", "lset rates=equal coding=variable; prset statefreqpr=fixed(equal);"},
+        {"lnl/std2.nex", "lset rates=equal coding=variable;"},
+        {"lnl/std3.nex", "lset rates=equal coding=variable;"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const rundata::StepOutcome prepared = Prepare(c.fixture, CommandLines(c.commands, "lnl/std12.tre"));
+        ASSERT_EQ(prepared.result, 0) << prepared.out;
+        ChainTree *tree = GetChainTreeByIndex(0, 0, curState[0]);
+        for (int i = 0; i < tree->nodeCount; i++) {
+            tree->postorder[i]->brlen = 1.0e-18;
+            tree->postorder[i]->rescaleHere = 0;
+        }
+        testing::internal::CaptureStdout();
+        const QrlFlt lnL = likesetup::FullLnLike(0);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(lnL, -INFINITY);
+        EXPECT_NE(out.find("WARNING: p(Observed) < LIKE_EPSILON - for division 0"), std::string::npos) << out;
+        likesetup::EndRun();
+    }
+}
+
+// The informative dummy patterns are binary: characters of 3 or more
+// states under Coding=Informative are refused when the run is prepared,
+// while binary characters under it run.
+TEST_F(LikeRunTest, InformativeCodingServesBinaryCharactersOnly) {
+    rundata::StepOutcome prepared = Prepare("lnl/std3.nex", CommandLines("lset coding=informative;", "lnl/std12.tre"));
+    EXPECT_EQ(prepared.result, 1);
+    EXPECT_EQ(session::HasLine(prepared.out, "   Coding=Informative serves binary characters only, and division 1 "
+                                             "has characters of 3 states; choose Coding=Variable or All"),
+              1)
+        << prepared.out;
+    likesetup::EndRun();
+    prepared = Prepare("lnl/std2.nex", CommandLines("lset coding=informative;", "lnl/std12.tre"));
+    ASSERT_EQ(prepared.result, 0) << prepared.out;
+    EXPECT_TRUE(std::isfinite(likesetup::FullLnLike(0)));
+}
 
 // The binary likelihood has no invariable part: a restriction division with
 // a Pinvar parameter keeps empty slots, and its likelihood is refused rather
 // than computed as if the parameter were not there.
 TEST_F(LikeRunTest, RestrictionWithInvariableSitesHasNoLikelihood) {
-    const std::vector<BinaryCase> cases = ReadCases();
+    const std::vector<CodedCase> cases = ReadCases();
     ASSERT_FALSE(cases.empty());
-    const BinaryCase &c = cases[0];
+    const CodedCase &c = cases[0];
     const rundata::StepOutcome prepared =
         Prepare(c.fixture, CommandLines("lset rates=propinv; prset pinvarpr=fixed(0.2);", c.tree));
     ASSERT_EQ(prepared.result, 0) << prepared.out;

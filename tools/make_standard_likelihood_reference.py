@@ -1,0 +1,157 @@
+#!/usr/bin/python3
+"""Reference log likelihoods of standard (Mk) data on a fixed tree.
+
+Run with Debian's /usr/bin/python3 (python3-numpy, python3-scipy) and
+Debian's iqtree package. For each state count k = 2 .. 5 writes
+tests/likelihood/data/lnl/std<k>.nex (12 taxa, 120 characters simulated
+here under Mk, each showing all k states, since iqtree2 takes one state
+count per alignment) and one tree std12.tre, then
+tests/likelihood/data/lnl_standard_reference.txt: Coding=All against
+iqtree2's -m MK and Coding=Variable against -m MK+ASC, with and without
+gamma rates, each also evaluated by the numpy pruning evaluator of
+make_likelihood_reference.py (the difference is recorded). std23.nex joins
+the characters of std2 and std3 in one matrix: in one division its value
+is the sum of theirs, each character conditioned on its own state count.
+"""
+import os
+import sys
+import tempfile
+
+import numpy as np
+from scipy.linalg import expm
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_likelihood_reference as base  # noqa: E402
+
+FIX_DIR = base.FIX_DIR
+OUT = os.path.join(os.path.dirname(FIX_DIR), "lnl_standard_reference.txt")
+ALPHA = 0.7
+NTAX, NCHAR = 12, 120
+
+
+def mk_q(k):
+    q = np.full((k, k), 1.0 / (k - 1))
+    np.fill_diagonal(q, -1.0)
+    return q
+
+
+def random_tree(rng):
+    names = ["t%02d" % (i + 1) for i in range(NTAX)]
+    nodes = list(names)
+    while len(nodes) > 3:
+        i, j = rng.choice(len(nodes), 2, replace=False)
+        a, b = nodes[i], nodes[j]
+        for x in sorted((i, j), reverse=True):
+            nodes.pop(x)
+        nodes.append((a, b))
+
+    def newick(node):
+        length = round(float(rng.uniform(0.1, 0.6)), 6)
+        if isinstance(node, str):
+            return "%s:%.6f" % (node, length)
+        return "(%s,%s):%.6f" % (newick(node[0]), newick(node[1]), length)
+
+    return names, "(" + ",".join(newick(n) for n in nodes) + ");"
+
+
+def simulate(rng, names, newick, k):
+    children, lengths, tip = base.parse_newick(newick)
+    q = mk_q(k)
+    rates = base.gamma_mean_rates(ALPHA, 4)
+    cols = []
+    while len(cols) < NCHAR:
+        r = rates[rng.integers(0, 4)]
+        seq = {}
+
+        def evolve(node, state):
+            for ch in children[node]:
+                p = expm(q * lengths[ch] * r)[state]
+                new = int(rng.choice(k, p=p / p.sum()))
+                if tip[ch] is not None:
+                    seq[tip[ch]] = new
+                else:
+                    evolve(ch, new)
+
+        evolve(0, int(rng.integers(0, k)))
+        col = [seq[n] for n in names]
+        if len(set(col)) == k:
+            cols.append(col)
+    return ["".join(str(cols[c][t]) for c in range(NCHAR)) for t in range(NTAX)]
+
+
+def write_nexus(path, names, seqs, k, what=None):
+    with open(path, "w") as f:
+        what = what or "%d characters of %d states each" % (NCHAR, k)
+        f.write("#NEXUS\n[12 taxa, %s, simulated by "
+                "tools/make_standard_likelihood_reference.py]\nbegin data;\n" % what)
+        f.write("  dimensions ntax=%d nchar=%d;\n" % (len(names), len(seqs[0])))
+        f.write("  format datatype=standard gap=- missing=?;\n  matrix\n")
+        for n, s in zip(names, seqs):
+            f.write("    %s  %s\n" % (n, s))
+        f.write("  ;\nend;\n")
+
+
+def constant_probability(newick, names, k, rates):
+    total = 0.0
+    for s in range(k):
+        ev = base.Evaluator(newick, {n: [(s,)] for n in names}, k)
+        total += float(np.exp(ev.lnl(mk_q(k), np.full(k, 1.0 / k), rates)))
+    return total
+
+
+def main():
+    os.makedirs(FIX_DIR, exist_ok=True)
+    rng = np.random.default_rng(20261228)
+    names, newick = random_tree(rng)
+    with open(os.path.join(FIX_DIR, "std12.tre"), "w") as f:
+        f.write(base.wrap_newick(newick))
+    work = tempfile.mkdtemp(prefix="stdref_")
+    tree = os.path.join(work, "std12.tre")
+    with open(tree, "w") as f:
+        f.write(newick + "\n")
+    version = base.run(["iqtree2", "--version"]).split("\n")[0].split(" for ")[0]
+    lines = ["# Made by tools/make_standard_likelihood_reference.py with %s of Debian's iqtree package" % version,
+             "# and the numpy evaluator of tools/make_likelihood_reference.py.",
+             "# Tab-separated: case, fixture, tree, our commands, reference lnL, its source,",
+             "# the numpy evaluator's value (difference to the reference)."]
+    values, alignments = {}, {}
+    for k in range(2, 6):
+        seqs = simulate(rng, names, newick, k)
+        alignments[k] = seqs
+        write_nexus(os.path.join(FIX_DIR, "std%d.nex" % k), names, seqs, k)
+        phy = os.path.join(work, "std%d.phy" % k)
+        base.write_phylip(phy, names, seqs)
+        ev = base.Evaluator(newick, {n: [(int(c),) for c in s] for n, s in zip(names, seqs)}, k)
+        for gamma in (False, True):
+            rates = base.gamma_mean_rates(ALPHA, 4) if gamma else np.array([1.0])
+            plain = ev.lnl(mk_q(k), np.full(k, 1.0 / k), rates)
+            corrected = plain - NCHAR * np.log(1.0 - constant_probability(newick, names, k, rates))
+            model = "MK+G4{%g}" % ALPHA if gamma else "MK"
+            lset = "lset rates=gamma ngammacat=4" if gamma else "lset rates=equal"
+            prset = "prset shapepr=fixed(%g);" % ALPHA if gamma else ""
+            for coding, iq_model, numpy_value in (("all", model, plain), ("variable", model + "+ASC", corrected)):
+                ref = base.iqtree_lnl(work, phy, tree, iq_model, "MORPH")
+                if abs(numpy_value - ref) > 1e-6:
+                    sys.exit("numpy and iqtree2 disagree on k=%d %s %s: %r %r" % (k, model, coding, numpy_value, ref))
+                name = "std%d_mk%s_%s" % (k, "_g4" if gamma else "", coding)
+                values[name] = ref
+                commands = "%s coding=%s; %s" % (lset, coding, prset)
+                lines.append("\t".join([name, "lnl/std%d.nex" % k, "lnl/std12.tre", commands.strip(), "%.10f" % ref,
+                                        "iqtree2", "numpy %.10f (%.2e)" % (numpy_value, numpy_value - ref)]))
+    mixed = [a + b for a, b in zip(alignments[2], alignments[3])]
+    write_nexus(os.path.join(FIX_DIR, "std23.nex"), names, mixed, 3,
+                "the characters of std2.nex followed by those of std3.nex")
+    for gamma in ("", "_g4"):
+        for coding in ("all", "variable"):
+            two, three = "std2_mk%s_%s" % (gamma, coding), "std3_mk%s_%s" % (gamma, coding)
+            commands = [l.split("\t")[3] for l in lines if l.startswith(two + "\t")][0]
+            lines.append("\t".join(["std23_mk%s_%s" % (gamma, coding), "lnl/std23.nex", "lnl/std12.tre", commands,
+                                    "%.10f" % (values[two] + values[three]), "iqtree2 (%s + %s)" % (two, three),
+                                    ""]))
+    with open(OUT, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()
