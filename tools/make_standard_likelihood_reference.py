@@ -8,7 +8,8 @@ here under Mk, each showing all k states, since iqtree2 takes one state
 count per alignment) and one tree std12.tre, then
 tests/likelihood/data/lnl_standard_reference.txt: Coding=All against
 iqtree2's -m MK and Coding=Variable against -m MK+ASC, with and without
-gamma rates, each also evaluated by the numpy pruning evaluator of
+gamma rates, and ordered characters of 3 and 5 states by the numpy
+evaluator alone; the iqtree2 values are each also evaluated by the numpy pruning evaluator of
 make_likelihood_reference.py (the difference is recorded). std23.nex joins
 the characters of std2 and std3 in one matrix: in one division its value
 is the sum of theirs, each character conditioned on its own state count.
@@ -99,6 +100,49 @@ def constant_probability(newick, names, k, rates):
     return total
 
 
+BETA_PAIRS = ((0.3, 0.7), (0.8, 0.2))
+FREQS3 = (0.2, 0.3, 0.5)
+FREE_OUT = os.path.join(os.path.dirname(FIX_DIR), "lnl_standard_free_reference.txt")
+
+
+def f81_q(pi):
+    return base.q_from_exchange(np.ones((len(pi), len(pi))), np.array(pi))
+
+
+def site_like(newick, names, column, pi):
+    ev = base.Evaluator(newick, {n: [(s,)] for n, s in zip(names, column)}, len(pi))
+    return float(np.exp(ev.lnl(f81_q(pi), np.array(pi), np.array([1.0]))))
+
+
+def free_frequencies(names, newick):
+    """std23 under free frequencies, written into the chain by the test:
+    two beta categories with the binary pairs BETA_PAIRS, every 3-state
+    character with FREQS3, no gamma; Coding=All and Variable."""
+    seqs = [l.split()[1] for l in open(os.path.join(FIX_DIR, "std23.nex")) if l.startswith("    t")]
+    values = {"all": 0.0, "variable": 0.0}
+    consts = {2: np.mean([site_like(newick, names, [s] * len(names), pair) for pair in BETA_PAIRS
+                          for s in (0, 1)]) * 2,
+              3: sum(site_like(newick, names, [s] * len(names), FREQS3) for s in range(3))}
+    for c in range(len(seqs[0])):
+        column = [int(x[c]) for x in seqs]
+        k = 2 if c < NCHAR else 3
+        if k == 2:
+            like = np.mean([site_like(newick, names, column, pair) for pair in BETA_PAIRS])
+        else:
+            like = site_like(newick, names, column, FREQS3)
+        values["all"] += np.log(like)
+        values["variable"] += np.log(like) - np.log(1.0 - consts[k])
+    lines = ["# Made by tools/make_standard_likelihood_reference.py with the numpy evaluator of",
+             "# tools/make_likelihood_reference.py: std23 with binary pairs %s over two beta"
+             " categories" % (BETA_PAIRS,),
+             "# and 3-state frequencies %s; tab-separated: coding, lnL." % (FREQS3,)]
+    for coding in ("all", "variable"):
+        lines.append("%s\t%.10f" % (coding, values[coding]))
+    with open(FREE_OUT, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print("\n".join(lines))
+
+
 def main():
     os.makedirs(FIX_DIR, exist_ok=True)
     rng = np.random.default_rng(20261228)
@@ -138,6 +182,22 @@ def main():
                 commands = "%s coding=%s; %s" % (lset, coding, prset)
                 lines.append("\t".join([name, "lnl/std%d.nex" % k, "lnl/std12.tre", commands.strip(), "%.10f" % ref,
                                         "iqtree2", "numpy %.10f (%.2e)" % (numpy_value, numpy_value - ref)]))
+    # Ordered characters, which iqtree2 lacks: a birth-death chain between
+    # neighbouring states at the mean rate 1, by the numpy evaluator alone.
+    for k in (3, 5):
+        seqs = alignments[k]
+        s_ordered = np.zeros((k, k))
+        for i in range(k - 1):
+            s_ordered[i, i + 1] = s_ordered[i + 1, i] = 1.0
+        q = base.q_from_exchange(s_ordered, np.full(k, 1.0 / k))
+        ev = base.Evaluator(newick, {n: [(int(c),) for c in x] for n, x in zip(names, seqs)}, k)
+        plain = ev.lnl(q, np.full(k, 1.0 / k), np.array([1.0]))
+        const = sum(float(np.exp(base.Evaluator(newick, {n: [(st,)] for n in names}, k).lnl(
+            q, np.full(k, 1.0 / k), np.array([1.0])))) for st in range(k))
+        for coding, value in (("all", plain), ("variable", plain - NCHAR * np.log(1.0 - const))):
+            lines.append("\t".join(["std%d_ordered_%s" % (k, coding), "lnl/std%d.nex" % k, "lnl/std12.tre",
+                                    "lset rates=equal coding=%s; ctype ordered: all;" % coding, "%.10f" % value,
+                                    "numpy", ""]))
     mixed = [a + b for a, b in zip(alignments[2], alignments[3])]
     write_nexus(os.path.join(FIX_DIR, "std23.nex"), names, mixed, 3,
                 "the characters of std2.nex followed by those of std3.nex")
@@ -151,6 +211,7 @@ def main():
     with open(OUT, "w") as f:
         f.write("\n".join(lines) + "\n")
     print("\n".join(lines))
+    free_frequencies(names, newick)
 
 
 if __name__ == "__main__":

@@ -6,10 +6,14 @@
 //     pruning evaluator, equal and unequal frequencies;
 //   - data/lnl_standard_reference.txt (tools/make_standard_likelihood_reference.py):
 //     Mk data of 2 to 5 states, Coding=All against iqtree2's MK and
-//     Variable against MK+ASC, and the 2- and 3-state characters in one
-//     division, whose value is the sum of the two.
+//     Variable against MK+ASC, the 2- and 3-state characters in one
+//     division, whose value is the sum of the two, and ordered characters
+//     against the numpy evaluator;
+//   - data/lnl_standard_free_reference.txt: free frequencies with beta
+//     categories against the numpy evaluator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -118,7 +122,7 @@ TEST_F(LikeRunTest, RestrictionCodingsMatchTheReferences) {
 
 TEST_F(LikeRunTest, StandardCodingsMatchTheReferences) {
     const std::vector<CodedCase> cases = ReadCases("lnl_standard_reference.txt");
-    ASSERT_EQ(cases.size(), 20u) << "data/lnl_standard_reference.txt unread";
+    ASSERT_EQ(cases.size(), 24u) << "data/lnl_standard_reference.txt unread";
     ExpectReferenceValues(cases);
 }
 
@@ -183,6 +187,48 @@ TEST_F(LikeRunTest, RestrictionWithInvariableSitesHasNoLikelihood) {
     ASSERT_EQ(prepared.result, 0) << prepared.out;
     EXPECT_EQ(chainModels[0].divisionLnLike, nullptr);
     EXPECT_EQ(likesetup::FullLnLike(0), -INFINITY);
+}
+
+} // namespace
+
+namespace {
+// Free frequencies over binary and 3-state characters in one division:
+// the test writes the two beta categories' pairs and every 3-state
+// character's frequencies into the chain, and the eigen sets and matrices
+// follow them (values of the numpy evaluator,
+// data/lnl_standard_free_reference.txt).
+TEST_F(LikeRunTest, StandardFreeFrequenciesWithBetaCategories) {
+    std::ifstream in(testsupport::TestDataPath("likelihood/data/lnl_standard_free_reference.txt"));
+    std::vector<std::pair<std::string, double>> cases;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            cases.emplace_back(line.substr(0, line.find('\t')), std::stod(line.substr(line.find('\t') + 1)));
+    ASSERT_EQ(cases.size(), 2u) << "data/lnl_standard_free_reference.txt unread";
+    for (const auto &[coding, value] : cases) {
+        SCOPED_TRACE(coding);
+        const rundata::StepOutcome prepared = Prepare(
+            "lnl/std23.nex",
+            CommandLines("lset coding=" + coding + " nbetacat=2; prset symdirihyperpr=fixed(1.0);", "lnl/std12.tre"));
+        ASSERT_EQ(prepared.result, 0) << prepared.out;
+        ChainModel &m = chainModels[0];
+        ASSERT_EQ(m.betaCatCount, 2);
+        QrlFlt *f = ParamSubValuesAt(m.statefreqParam, 0, curState[0]);
+        const double pairs[] = {0.3, 0.7, 0.8, 0.2};
+        std::copy(pairs, pairs + 4, f);
+        int multistate = 0;
+        for (int i = 0; i < m.patternCount; i++) {
+            if (m.patternStates[i] != 3)
+                continue;
+            multistate++;
+            const double three[] = {0.2, 0.3, 0.5};
+            std::copy(three, three + 3, f + m.patternFreqPos[i]);
+        }
+        EXPECT_GT(multistate, 50);
+        m.cijkStale[0][curState[0]] = 1;
+        MarkScalerNodes();
+        EXPECT_NEAR(likesetup::FullLnLike(0), value, 1e-6);
+        likesetup::EndRun();
+    }
 }
 
 } // namespace
