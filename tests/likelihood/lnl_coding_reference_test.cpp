@@ -204,30 +204,42 @@ TEST_F(LikeRunTest, StandardFreeFrequenciesWithBetaCategories) {
         if (!line.empty() && line[0] != '#')
             cases.emplace_back(line.substr(0, line.find('\t')), std::stod(line.substr(line.find('\t') + 1)));
     ASSERT_EQ(cases.size(), 2u) << "data/lnl_standard_free_reference.txt unread";
+    // The same characters in three divisions (binary, and the 3-state ones
+    // split in two) give the same value: each division's eigen sets and
+    // matrices stay within its own area.
+    const char *layouts[] = {"", "partition p = 3: 1-120, 121-180, 181-240; set partition = p; "};
     for (const auto &[coding, value] : cases) {
-        SCOPED_TRACE(coding);
-        const rundata::StepOutcome prepared = Prepare(
-            "lnl/std23.nex",
-            CommandLines("lset coding=" + coding + " nbetacat=2; prset symdirihyperpr=fixed(1.0);", "lnl/std12.tre"));
-        ASSERT_EQ(prepared.result, 0) << prepared.out;
-        ChainModel &m = chainModels[0];
-        ASSERT_EQ(m.betaCatCount, 2);
-        QrlFlt *f = ParamSubValuesAt(m.statefreqParam, 0, curState[0]);
-        const double pairs[] = {0.3, 0.7, 0.8, 0.2};
-        std::copy(pairs, pairs + 4, f);
-        int multistate = 0;
-        for (int i = 0; i < m.patternCount; i++) {
-            if (m.patternStates[i] != 3)
-                continue;
-            multistate++;
-            const double three[] = {0.2, 0.3, 0.5};
-            std::copy(three, three + 3, f + m.patternFreqPos[i]);
+        for (const char *layout : layouts) {
+            SCOPED_TRACE(coding + " " + layout);
+            const rundata::StepOutcome prepared =
+                Prepare("lnl/std23.nex", CommandLines(std::string(layout) + "lset coding=" + coding +
+                                                          " nbetacat=2; prset symdirihyperpr=fixed(1.0);",
+                                                      "lnl/std12.tre"));
+            ASSERT_EQ(prepared.result, 0) << prepared.out;
+            ASSERT_EQ(numActiveDivisions, layout[0] == '\0' ? 1 : 3);
+            int multistate = 0;
+            for (int d = 0; d < numActiveDivisions; d++) {
+                ChainModel &m = chainModels[d];
+                ASSERT_EQ(m.betaCatCount, 2);
+                QrlFlt *f = ParamSubValuesAt(m.statefreqParam, 0, curState[0]);
+                if (m.hasUnordered[0] == 1) {
+                    const double pairs[] = {0.3, 0.7, 0.8, 0.2};
+                    std::copy(pairs, pairs + 4, f);
+                }
+                for (int i = 0; i < m.patternCount; i++) {
+                    if (m.patternStates[i] != 3)
+                        continue;
+                    multistate++;
+                    const double three[] = {0.2, 0.3, 0.5};
+                    std::copy(three, three + 3, f + m.patternFreqPos[i]);
+                }
+                m.cijkStale[0][curState[0]] = 1;
+            }
+            EXPECT_GT(multistate, 50);
+            MarkScalerNodes();
+            EXPECT_NEAR(likesetup::FullLnLike(0), value, 1e-6);
+            likesetup::EndRun();
         }
-        EXPECT_GT(multistate, 50);
-        m.cijkStale[0][curState[0]] = 1;
-        MarkScalerNodes();
-        EXPECT_NEAR(likesetup::FullLnLike(0), value, 1e-6);
-        likesetup::EndRun();
     }
 }
 
