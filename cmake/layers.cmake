@@ -45,7 +45,7 @@ set(QUORLIN_LAYER_FILES_base
   numerics/qrl_float)
 
 # Tokens, the one interpreter loop and its lookups, the table types, the
-# grammar helpers and the shared handling of commands not built yet.
+# grammar helpers.
 set(QUORLIN_LAYER_FILES_parser
   interpreter/command_defs
   interpreter/grammar
@@ -54,7 +54,6 @@ set(QUORLIN_LAYER_FILES_parser
   interpreter/number_tokens
   interpreter/parser_hooks
   interpreter/parser_state
-  interpreter/pending_support
   interpreter/tokenizer)
 
 # The command tables, start-up and the hooks it registers, the reset, and
