@@ -15,17 +15,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "likelihood/chain_model.h"
 #include "likelihood/chain_trees.h"
 #include "likelihood/like_run_setup.h"
+#include "likelihood/lnl_reference_cases.h"
 #include "likelihood/run_state.h"
 #include "likelihood/state_copy.h"
 #include "support/session.h"
@@ -35,66 +32,15 @@ namespace {
 
 using likesetup::LikeRunTest;
 
-struct CodedCase {
-    std::string name, fixture, tree, commands, program;
-    double lnL = 0.0;
-};
+using CodedCase = lnlcases::ReferenceCase;
+using lnlcases::CommandLines;
 
 std::vector<CodedCase> ReadCases(const std::string &file = "lnl_binary_reference.txt") {
-    std::vector<CodedCase> cases;
-    std::ifstream in(testsupport::TestDataPath("likelihood/data/" + file));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::vector<std::string> fields;
-        std::stringstream split(line);
-        for (std::string field; std::getline(split, field, '\t');)
-            fields.push_back(field);
-        if (fields.size() < 6)
-            continue;
-        cases.push_back({fields[0], fields[1], fields[2], fields[3], fields[5], std::stod(fields[4])});
-    }
-    return cases;
+    return lnlcases::ReadReferenceCases(file);
 }
 
-std::vector<std::string> CommandLines(const std::string &commands, const std::string &treeFile) {
-    std::vector<std::string> lines;
-    std::stringstream split(commands);
-    for (std::string command; std::getline(split, command, ';');) {
-        const size_t start = command.find_first_not_of(' ');
-        if (start != std::string::npos)
-            lines.push_back(command.substr(start) + ";");
-    }
-    std::ifstream in(testsupport::TestDataPath("likelihood/data/" + treeFile));
-    std::string newick, line;
-    while (std::getline(in, line))
-        newick += line;
-    lines.push_back("usertree = " + newick);
-    return lines;
-}
-
-// Execute takes a path of at most 99 characters: the fixture is read from a
-// copy in the temporary folder, one per process.
 rundata::StepOutcome Prepare(const std::string &fixture, const std::vector<std::string> &lines) {
-    const std::string copy =
-        (std::filesystem::temp_directory_path() / ("quorlin_bin_" + std::to_string(getpid()) + ".nex")).string();
-    std::filesystem::copy_file(testsupport::TestDataPath("likelihood/data/" + fixture), copy,
-                               std::filesystem::copy_options::overwrite_existing);
-    session::DeleteQuietly();
-    const session::Outcome read = session::ExecutePath(copy);
-    std::filesystem::remove(copy);
-    if (read.result != 0)
-        return {1, read.out};
-    for (const std::string &line : lines) {
-        const session::Outcome typed = session::Type(line);
-        if (typed.result != 0)
-            return {1, line + "\n" + typed.out};
-    }
-    numRunChains = 1;
-    runStartingTree = START_USER_TREE;
-    runStartPerturbations = 0;
-    return rundata::Capture([] { return likesetup::RunThroughStorage(1, 1234); });
+    return lnlcases::PrepareReferenceRun(fixture, lines);
 }
 
 void ExpectReferenceValues(const std::vector<CodedCase> &cases) {
