@@ -47,15 +47,22 @@ struct Inputs {
 
 const LikeKernels *Kernels(int vector) { return vector == 1 ? VectorKernels() : &ReferenceKernels(); }
 
-// Arguments: states, categories, 1 for the vector version.
-void InnerInner(benchmark::State &state) {
+// Arguments: states, categories, 1 for the vector version. Times pass(k,
+// in) on the kernels asked for, skipping where the CPU lacks them.
+template <class Pass>
+void TimeKernel(benchmark::State &state, Pass pass) {
     const LikeKernels *k = Kernels(static_cast<int>(state.range(2)));
     if (k == nullptr) {
         state.SkipWithError("no AVX2 and FMA");
         return;
     }
     Inputs in(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
+    for (auto _ : state)
+        pass(state, k, in);
+}
+
+void InnerInner(benchmark::State &state) {
+    TimeKernel(state, [](benchmark::State &, const LikeKernels *k, Inputs &in) {
         if (in.s == 4)
             k->combine4InnerInner(PATTERNS, in.cats, in.ta.data(), in.cla.data(), in.tb.data(), in.clb.data(),
                                   in.out.data());
@@ -63,17 +70,11 @@ void InnerInner(benchmark::State &state) {
             k->combineNInnerInner(PATTERNS, in.cats, in.s, in.ta.data(), in.cla.data(), in.tb.data(), in.clb.data(),
                                   in.out.data());
         benchmark::DoNotOptimize(in.out.data());
-    }
+    });
 }
 
 void TipInner(benchmark::State &state) {
-    const LikeKernels *k = Kernels(static_cast<int>(state.range(2)));
-    if (k == nullptr) {
-        state.SkipWithError("no AVX2 and FMA");
-        return;
-    }
-    Inputs in(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
+    TimeKernel(state, [](benchmark::State &, const LikeKernels *k, Inputs &in) {
         if (in.s == 4)
             k->combine4TipInner(PATTERNS, in.cats, in.tip.data(), in.states.data(), in.tb.data(), in.clb.data(),
                                 in.out.data());
@@ -81,39 +82,27 @@ void TipInner(benchmark::State &state) {
             k->combineNTipInner(PATTERNS, in.cats, in.s, in.tipStride, in.tip.data(), in.states.data(), in.tb.data(),
                                 in.clb.data(), in.out.data());
         benchmark::DoNotOptimize(in.out.data());
-    }
+    });
 }
 
 void Rescale(benchmark::State &state) {
-    const LikeKernels *k = Kernels(static_cast<int>(state.range(2)));
-    if (k == nullptr) {
-        state.SkipWithError("no AVX2 and FMA");
-        return;
-    }
-    Inputs in(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
+    TimeKernel(state, [](benchmark::State &timing, const LikeKernels *k, Inputs &in) {
         // Each pass divides by the largest values, so fresh values each time.
-        state.PauseTiming();
+        timing.PauseTiming();
         in.out = in.cla;
-        state.ResumeTiming();
+        timing.ResumeTiming();
         benchmark::DoNotOptimize(k->rescale(PATTERNS, in.cats * in.s, in.out.data(), in.lnScale.data()));
-    }
+    });
 }
 
 void SiteLikes(benchmark::State &state) {
-    const LikeKernels *k = Kernels(static_cast<int>(state.range(2)));
-    if (k == nullptr) {
-        state.SkipWithError("no AVX2 and FMA");
-        return;
-    }
-    Inputs in(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
+    TimeKernel(state, [](benchmark::State &, const LikeKernels *k, Inputs &in) {
         if (in.s == 4)
             k->siteLikes4(PATTERNS, in.cats, in.freqs.data(), in.cla.data(), in.lnScale.data());
         else
             k->siteLikesN(PATTERNS, in.cats, in.s, in.freqs.data(), in.cla.data(), in.lnScale.data());
         benchmark::DoNotOptimize(in.lnScale.data());
-    }
+    });
 }
 
 void Shapes(benchmark::internal::Benchmark *b) {
