@@ -545,11 +545,16 @@ void WriteConsensusNewick(ConNode *node, FILE *file, int withSupport) {
     std::fflush(file);
 }
 
+int RefuseTooFewTaxaForConsensus() {
+    if (numTaxaFound >= 4)
+        return 0;
+    PrintMessage("%s   Too few taxa included to show consensus trees\n", messageIndent);
+    return 1;
+}
+
 int BuildConsensusTree() {
-    if (numTaxaFound < 4) {
-        PrintMessage("%s   Too few taxa included to show consensus trees\n", messageIndent);
+    if (RefuseTooFewTaxaForConsensus() == 1)
         return 1;
-    }
     if (AllocConsensusNodes() == 1)
         return 1;
     int next = 0;

@@ -32,6 +32,9 @@ extern ConNode *conRoot;
 extern int *outgroupPartition;
 
 // 0, or 1 after a message.
+// 0 when enough taxa were kept for a consensus tree (4); else prints why
+// and returns 1. The tree probabilities build on the same nodes.
+int RefuseTooFewTaxaForConsensus();
 int BuildConsensusTree();
 
 // Allocates conNodes and outgroupPartition and forms the three sets; 0,

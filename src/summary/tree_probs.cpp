@@ -179,10 +179,8 @@ void WriteTreeProbNewick(ConNode *node, FILE *file) {
 }
 
 int SummarizeTreeProbs() {
-    if (numTaxaFound < 4) {
-        PrintMessage("%s   Too few taxa included to show consensus trees\n", messageIndent);
+    if (RefuseTooFewTaxaForConsensus() == 1)
         return 1;
-    }
     std::vector<int> numbers;
     std::vector<int> counts;
     int result = Summarize(&numbers, &counts);
