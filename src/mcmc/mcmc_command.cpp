@@ -23,6 +23,7 @@
 #include "likelihood/std_char_types.h"
 #include "likelihood/term_states.h"
 #include "mcmc/calibration_wait.h"
+#include "mcmc/chain_loop.h"
 #include "mcmc/chain_settings.h"
 #include "mcmc/move_kinds.h"
 #include "mcmc/moves.h"
@@ -144,13 +145,6 @@ constexpr int (*preparationSteps[])() = {
     CheckStartingPriors,
 };
 
-// Stands for RunMcmcLoop until the chain loop is built: a prepared run stops
-// here, without advancing the seed.
-int RunChainLoop() {
-    PrintMessage("%s   The chain loop is not available yet: the run stops after its preparation\n", messageIndent);
-    return 1;
-}
-
 int Fail() {
     FreeMcmcArrays();
     return 1;
@@ -193,7 +187,7 @@ int DoMcmc() {
     for (int (*step)() : preparationSteps)
         if (step() == 1)
             return Fail();
-    if (RunChainLoop() == 1)
+    if (RunMcmcLoop(&seed) == 1)
         return Fail();
     mcmcSettings.seed = mainSeed = seed;
     FreeMcmcArrays();

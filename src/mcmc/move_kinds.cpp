@@ -3,6 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "mcmc/kind_proposals.h"
+
 double proposalRate[NUM_PROPOSAL_CELLS];
 double proposalTuning[NUM_PROPOSAL_CELLS][2];
 MoveKind moveKinds[MAX_MOVE_KINDS];
@@ -60,8 +62,8 @@ constexpr KindDefinition KindWithoutTuning(const char *name, int cell, double ra
     return k;
 }
 
-// ORDER MATTERS: row k is move kind k; the proposal functions join the rows
-// with the chain loop.
+// ORDER MATTERS: row k is move kind k, and the proposal files name the kinds
+// by these rows.
 constexpr KindDefinition kindDefinitions[NUM_FILLED_MOVE_KINDS] = {
     Kind("(tratio) with sliding window", 0, 1, Plain(1.0), {Id(1)}),
     Kind("(revmat) with sliding window", 1, 0, Plain(1.0), {Id(3)}),
@@ -130,7 +132,7 @@ void FillMoveKinds() {
         const KindDefinition &def = kindDefinitions[i];
         MoveKind &kind = moveKinds[i];
         kind = MoveKind{};
-        kind.propose = nullptr;
+        kind.propose = KindProposal(i);
         kind.name = def.name;
         kind.rate = proposalRate[def.cell];
         for (int t = 0; t < def.tuningCount; t++)

@@ -1,0 +1,3 @@
+#include "mcmc/brlen_moves.h"
+
+void RegisterBrlenProposals(ProposeFn *byKind) { (void)byKind; }

@@ -1,0 +1,3 @@
+#include "mcmc/param_moves.h"
+
+void RegisterParamProposals(ProposeFn *byKind) { (void)byKind; }

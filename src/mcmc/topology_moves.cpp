@@ -1,0 +1,3 @@
+#include "mcmc/topology_moves.h"
+
+void RegisterTopologyProposals(ProposeFn *byKind) { (void)byKind; }

@@ -1,0 +1,7 @@
+// The topology proposals of unrooted trees.
+#pragma once
+
+#include "mcmc/move_kinds.h"
+
+// Sets the entries of byKind (indexed by move kind) for the kinds built here.
+void RegisterTopologyProposals(ProposeFn *byKind);

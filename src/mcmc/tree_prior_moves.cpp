@@ -1,0 +1,3 @@
+#include "mcmc/tree_prior_moves.h"
+
+void RegisterTreePriorProposals(ProposeFn *byKind) { (void)byKind; }
