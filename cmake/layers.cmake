@@ -63,6 +63,7 @@ set(QUORLIN_LAYER_FILES_app
   interpreter/help
   interpreter/help_pages
   interpreter/layer_hooks
+  interpreter/program_reset
   interpreter/reset
   interpreter/set_report
   interpreter/startup

@@ -7,6 +7,16 @@
 extern int32_t mainSeed;
 extern int32_t auxSeed;
 
+// 1 at start-up: the seeds and the random pairs of Comparetree come from
+// the clock. 0 makes every clock seed 1, so a session replays exactly (the
+// fuzzing harness and the tests set it).
+extern int seedsFromClock;
+
+// A clock reading turned into a seed the generator can use (1 to 2^31 - 2).
+int32_t SeedFromClock(long long seconds);
+// The seed of the current time, or 1 when seedsFromClock is 0.
+int32_t ClockSeed();
+
 extern int autocloseFlag;  // 1: no pauses and no questions at the end of a run
 extern int nowarningsFlag; // 1: no overwrite questions
 

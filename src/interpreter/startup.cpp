@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "interpreter/alloc_flags.h"
@@ -50,17 +49,9 @@ void SetStartupCommand(int argc, char **argv) {
     startupCommandPending = 1;
 }
 
-int32_t SeedFromClock(long long seconds) {
-    if (seconds < 0)
-        seconds = -seconds;
-    // 0 and 2^31 - 1 (and their negatives) would fix the generator at 1.0.
-    long long seed = seconds % 2147483646LL;
-    return static_cast<int32_t>(seed == 0 ? 1 : seed);
-}
-
 void SetTimeSeeds() {
-    mainSeed = SeedFromClock(static_cast<long long>(std::time(nullptr)));
-    auxSeed = SeedFromClock(static_cast<long long>(std::time(nullptr)));
+    mainSeed = ClockSeed();
+    auxSeed = ClockSeed();
 }
 
 int InitStartupState() {

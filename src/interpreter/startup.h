@@ -22,5 +22,3 @@ void SetTimeSeeds();
 int InitStartupState();
 void PrintBanner();
 int RunCommandLoop();
-// A clock reading turned into a seed the generator can use (1 to 2^31 - 2).
-int32_t SeedFromClock(long long seconds);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <ctime>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -16,6 +15,7 @@
 #include "interpreter/matrix_needed.h"
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
+#include "interpreter/run_conditions.h"
 #include "interpreter/text_field.h"
 #include "interpreter/tokenizer.h"
 #include "numerics/random_numbers.h"
@@ -225,11 +225,7 @@ int CompareTrees(int parts) {
         PrintTextPlot(x.data(), scaledDistances, pairs, 1, PLOT_WITHOUT_MARGIN);
     }
 
-    int seed = static_cast<int>(std::time(nullptr) % 2147483646) + 1;
-    if (seed < 0)
-        seed = -seed;
-    if (IsUsableSeed(seed) == 0)
-        seed = 1;
+    int seed = ClockSeed();
     double sums[3] = {0.0, 0.0, 0.0};
     for (int draw = 0; draw < RANDOM_PAIRS; draw++) {
         int first = static_cast<int>(DrawUniform(&seed) * pairs);
