@@ -77,6 +77,13 @@ const HeapArray compGroup[] = {HEAP_ARRAY(fullCompTreePartIds1, ALLOC_FULL_COMP_
                                HEAP_ARRAY(fullCompTreePartLengths2, ALLOC_FULL_COMP_TREE_PARTS)};
 const HeapArray origOrderGroup[] = {HEAP_ARRAY(partOrigOrder, ALLOC_PART_ORIG_ORDER)};
 
+// The tables grow with the trees read, so a file can ask for any size: one
+// table never takes more than a matrix may.
+bool FitsMemoryLimit(size_t count, size_t elementSize) {
+    const long long limit = MatrixMemoryLimit();
+    return count <= static_cast<size_t>(limit) / elementSize;
+}
+
 // Allocates count[k] zeroed elements for each array of a group that shares
 // one flag; members with a count of 0 stay unallocated.
 int AllocGroup(std::span<const HeapArray> group, std::span<const size_t> counts) {
@@ -87,7 +94,7 @@ int AllocGroup(std::span<const HeapArray> group, std::span<const size_t> counts)
     for (size_t k = 0; k < group.size(); k++) {
         if (counts[k] == 0)
             continue;
-        void *p = counts[k] <= SIZE_MAX / group[k].elementSize ? std::calloc(counts[k], group[k].elementSize) : nullptr;
+        void *p = FitsMemoryLimit(counts[k], group[k].elementSize) ? std::calloc(counts[k], group[k].elementSize) : nullptr;
         if (p == nullptr) {
             PrintMessage("%s   Problem allocating %s (%.0f)\n", messageIndent, group[k].name,
                          static_cast<double>(counts[k]) * static_cast<double>(group[k].elementSize));
@@ -109,7 +116,7 @@ int GrowArray(const HeapArray &array, size_t oldCount, size_t newCount) {
     void *old = array.get();
     if (old == nullptr)
         return 0;
-    void *p = newCount <= SIZE_MAX / array.elementSize ? std::realloc(old, newCount * array.elementSize) : nullptr;
+    void *p = FitsMemoryLimit(newCount, array.elementSize) ? std::realloc(old, newCount * array.elementSize) : nullptr;
     if (p == nullptr) {
         PrintMessage("%s   Problem reallocating %s (%.0f)\n", messageIndent, array.name,
                      static_cast<double>(newCount) * static_cast<double>(array.elementSize));

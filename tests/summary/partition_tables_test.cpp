@@ -177,4 +177,28 @@ TEST_F(PartitionTables, BitSetOperations) {
     EXPECT_EQ(bits[1], 0x2);
 }
 
+// The tables grow with what a file holds, so they answer to the same memory
+// limit as a matrix: a growth past it is refused with the table's name and
+// leaves the counts read so far.
+TEST_F(PartitionTables, GrowthPastTheMemoryLimitIsRefused) {
+    comparingFiles = 0;
+    ASSERT_EQ(AllocBits(40), 0);
+    const int room = maxTreeParts;
+    SetMatrixMemoryLimit(static_cast<long long>(room) * 8 + 64);
+    int bits[2] = {0, 0};
+    int id = -1;
+    testing::internal::CaptureStdout();
+    int result = 0;
+    for (int k = 0; k <= room && result == 0; k++) {
+        bits[0] = k + 1;
+        result = CountPartition(bits, 0.5, &id);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    SetMatrixMemoryLimit(0);
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(out.find("Problem reallocating"), std::string::npos) << out;
+    EXPECT_EQ(maxTreeParts, room);
+    EXPECT_EQ(numTreePartsFound, room);
+}
+
 } // namespace
