@@ -48,7 +48,8 @@ rm -f "$out"/cov-*.profraw
 objects=()
 for t in $targets; do
   LLVM_PROFILE_FILE="$PWD/$out/cov-$t-%p.profraw" ASAN_OPTIONS=detect_leaks=0 \
-    build-fuzz-cov/fuzz/fuzz_$t -runs=0 -timeout=60 -rss_limit_mb=4096 "$out/corpus/$t" >/dev/null 2>&1 || true
+    build-fuzz-cov/fuzz/fuzz_$t -runs=0 -timeout=60 -rss_limit_mb=4096 "$out/corpus/$t" >"$out/cov-$t.log" 2>&1 ||
+    echo "coverage run of $t ended with status $? (see $out/cov-$t.log)"
   objects+=(-object "build-fuzz-cov/fuzz/fuzz_$t")
 done
 llvm-profdata merge -sparse "$out"/cov-*.profraw -o "$out/cov.profdata"
