@@ -13,6 +13,7 @@
 #include "likelihood/param_records.h"
 #include "likelihood/prior_combos.h"
 #include "likelihood/run_state.h"
+#include "mcmc/calibration_wait.h"
 #include "model/link_table.h"
 #include "model/prior_description.h"
 #include "numerics/distributions.h"
@@ -124,6 +125,21 @@ int LnClockTreePrior(const ParamRecord *param, int chain, const ChainTree *tree,
         PrintMessage("%s   Problem calculating prior for birth-death process\n", messageIndent);
         return 1;
     }
+    }
+}
+
+// The prior of a calibrated tree's waiting time 1 / calRate; a fixed
+// waiting time is no parameter and adds nothing.
+QrlFlt LnCalibrationWaitPrior(const ParamRecord *param, const ChainTree *tree) {
+    switch (CalwaitCodeOf(param->relevantDivs[0])) {
+    case CALWAIT_UNIFORM: {
+        const QrlFlt *bounds = Numbers(param, PRIOR_CALWAIT, "Uniform");
+        return -std::log(bounds[1] - bounds[0]);
+    }
+    case CALWAIT_EXPONENTIAL:
+        return LnExponential(Numbers(param, PRIOR_CALWAIT, "Exponential")[0], 1.0 / tree->calRate);
+    default:
+        return 0.0;
     }
 }
 
@@ -273,8 +289,13 @@ int ParamLnPrior(const ParamRecord *param, int chain, QrlFlt *lnPrior) {
         return 0;
     case PARAM_BRLENS: {
         const ChainTree *tree = GetChainTree(param, chain, curState[chain]);
-        if (tree->rooted == 1)
-            return LnClockTreePrior(param, chain, tree, lnPrior);
+        if (tree->rooted == 1) {
+            if (LnClockTreePrior(param, chain, tree, lnPrior) == 1)
+                return 1;
+            if (tree->calibrated == 1)
+                *lnPrior += LnCalibrationWaitPrior(param, tree);
+            return 0;
+        }
         if (id == PRIOR_COMBO_UNCONSTRAINED_BRLENS || id == PRIOR_COMBO_UNCONSTRAINED_BRLENS + 1)
             *lnPrior = LnUnrootedBrlensPrior(param, tree);
         return 0;

@@ -24,6 +24,9 @@ class ChainSettings : public testing::Test {
         dataBlockOpen = ownBlockOpen = foreignBlockOpen = commentOpen = 0;
         ResetMcmcSettings();
         matrixDefined = 1;
+        // A matrix that an earlier test deleted leaves its counts behind;
+        // a run started on the faked one must find no characters to read.
+        ntax = nchar = 0;
     }
     void TearDown() override { matrixDefined = 0; }
 
