@@ -8,5 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::StartInput(data, size);
     startupCommandPending = 0;
     RunCommandLoop();
+    fuzz::EndInput();
     return 0;
 }

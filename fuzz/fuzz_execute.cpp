@@ -5,5 +5,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::StartInput(nullptr, 0);
     fuzz::WriteScratchFile("input.nex", data, size);
     fuzz::Interpret("execute input.nex;");
+    fuzz::EndInput();
     return 0;
 }

@@ -30,6 +30,7 @@ constexpr int FUZZ_MAX_CHAINS = 4;
 
 fs::path scratch;
 fs::path seeds;
+fs::path startFolder;
 CommandDef fuzzCommands[NUM_COMMANDS];
 
 int CappedMcmc() {
@@ -55,6 +56,7 @@ void InitOnce() {
     done = true;
     const char *seedDir = std::getenv("QUORLIN_FUZZ_SEEDS");
     seeds = seedDir != nullptr ? fs::path(seedDir) : fs::path(QUORLIN_FUZZ_SEED_DIR);
+    startFolder = fs::current_path();
     scratch = fs::temp_directory_path() / ("quorlin-fuzz-" + std::to_string(getpid()));
     if (std::getenv("QUORLIN_FUZZ_VERBOSE") == nullptr)
         std::freopen("/dev/null", "w", stdout);
@@ -80,6 +82,11 @@ void StartInput(const uint8_t *stdinText, size_t stdinSize) {
     ResetProgramState();
     RegisterFuzzCommands();
     SetMatrixMemoryLimit(FUZZ_MEMORY_LIMIT);
+}
+
+void EndInput() {
+    std::error_code ec;
+    fs::current_path(startFolder, ec);
 }
 
 void WriteScratchFile(const char *name, const uint8_t *data, size_t size) {

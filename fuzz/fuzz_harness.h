@@ -22,6 +22,10 @@ void InitOnce();
 // memory limit set, standard input read from stdinText.
 void StartInput(const uint8_t *stdinText, size_t stdinSize);
 
+// After an input: back to the folder the fuzzer started in, where it keeps
+// its corpus and findings.
+void EndInput();
+
 // Writes bytes to a file of the scratch folder.
 void WriteScratchFile(const char *name, const uint8_t *data, size_t size);
 

@@ -8,5 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::WriteScratchFile("input.p", data, size);
     fuzz::Interpret("sump filename=input.p;");
     fuzz::Interpret("plot filename=input.p;");
+    fuzz::EndInput();
     return 0;
 }

@@ -9,5 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Interpret("sumt filename=input.t;");
     fuzz::Interpret("comparetree filename1=input.t filename2=input.t;");
     fuzz::Interpret("comparetree filename1=trees.t filename2=input.t;");
+    fuzz::EndInput();
     return 0;
 }

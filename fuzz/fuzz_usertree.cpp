@@ -10,5 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string tree(reinterpret_cast<const char *>(data), size);
     fuzz::Interpret("usertree = " + std::string(tree.c_str()) + ";");
     fuzz::Interpret("showtree;");
+    fuzz::EndInput();
     return 0;
 }

@@ -12,7 +12,8 @@ cmake --build "$build" -j"$(nproc)"
 
 # Inputs per target: about ten seconds each at the rates of a CI machine.
 declare -A runs=([console]=2000 [execute]=4000 [usertree]=4000 [trees]=400 [params]=3000)
-mkdir -p fuzz-findings
+findings=$PWD/fuzz-findings
+mkdir -p "$findings"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for t in console execute usertree trees params; do
@@ -21,10 +22,10 @@ for t in console execute usertree trees params; do
   status=0
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
     "$build/fuzz/fuzz_$t" -runs="${runs[$t]}" -seed=1 -timeout=20 -rss_limit_mb=2560 \
-      -max_total_time=60 -dict="$build/fuzz/quorlin.dict" -artifact_prefix="fuzz-findings/$t-" \
+      -max_total_time=60 -dict="$build/fuzz/quorlin.dict" -artifact_prefix="$findings/$t-" \
       "$work/$t" >"$work/$t.log" 2>&1 || status=$?
   grep -E '^#[0-9]+.DONE' "$work/$t.log" || true
-  if [ "$status" -ne 0 ] || ls fuzz-findings/"$t"-* >/dev/null 2>&1; then
+  if [ "$status" -ne 0 ] || ls "$findings/$t"-* >/dev/null 2>&1; then
     tail -40 "$work/$t.log" >&2
     echo "fuzz_$t: a finding (exit status $status); its input is in fuzz-findings/" >&2
     exit 1
