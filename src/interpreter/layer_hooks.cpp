@@ -10,6 +10,7 @@
 #include "interpreter/output.h"
 #include "interpreter/parser_hooks.h"
 #include "interpreter/reset.h"
+#include "mcmc/chain_loop.h"
 #include "mcmc/chain_settings.h"
 #include "model/division_model.h"
 #include "summary/summary_settings.h"
@@ -33,6 +34,17 @@ void SetOutputFileNames() {
     PrintMessage("%s   Setting output file names to \"%s.<p/t>\"\n", messageIndent, inputFileName);
 }
 
+// Sumt and Comparetree read what a run just wrote, when the name fits.
+void FollowRunTreeFiles(int treesPerChain) {
+    const char *suffix = treesPerChain <= 1 ? ".t" : ".tree1.t";
+    char name[SUMMARY_NAME_SIZE];
+    if (std::snprintf(name, sizeof(name), "%s%s", inputFileName, suffix) >= static_cast<int>(sizeof(name)))
+        return;
+    std::strcpy(sumtSettings.filename, name);
+    std::strcpy(comparetreeSettings.filename1, name);
+    std::strcpy(comparetreeSettings.filename2, name);
+}
+
 void FollowReadMatrix() {
     for (int c = 0; c < nchar; c++) {
         int division = partitionId[c] - 1;
@@ -52,4 +64,5 @@ void RegisterLayerHooks() {
     matrixReadHook = FollowReadMatrix;
     partitionChosenHook = SetDivisionDataTypes;
     matrixDeletedHook = ResetAllSettings;
+    runTreeFilesHook = FollowRunTreeFiles;
 }

@@ -24,4 +24,12 @@ int32_t SeedFromClock(long long seconds) {
     return static_cast<int32_t>(seed == 0 ? 1 : seed);
 }
 
+int SetAuxSeed(int32_t seed) {
+    // The three seeds that fix the generator at 1.0 (see DrawUniform).
+    if (seed == 0 || seed == 2147483647 || seed == -2147483647)
+        return 1;
+    auxSeed = seed;
+    return 0;
+}
+
 int32_t ClockSeed() { return seedsFromClock == 1 ? SeedFromClock(static_cast<long long>(std::time(nullptr))) : 1; }

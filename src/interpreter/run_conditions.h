@@ -7,6 +7,12 @@
 extern int32_t mainSeed;
 extern int32_t auxSeed;
 
+// The one way to put auxSeed, which gives the run stamps, the pairs of the
+// heat swaps and the reweighting draws, at a known value: the tests set it
+// so a run of several chains replays exactly. 0, or 1 (auxSeed kept) for a
+// seed the generator cannot use.
+int SetAuxSeed(int32_t seed);
+
 // 1 at start-up: the seeds and the random pairs of Comparetree come from
 // the clock. 0 makes every clock seed 1, so a session replays exactly (the
 // fuzzing harness and the tests set it).

@@ -135,6 +135,7 @@ constexpr int (*preparationSteps[])() = {
     FillNormalParamsFromSeed,
     FillTreeParamsFromSeed,
     SetMoves,
+    RefuseUnbuiltMoves,
     ChooseLikeFunctions,
     ReweightRunChars,
     CreateParsMatrix,
@@ -161,6 +162,7 @@ int CheckTempList() {
 }
 
 void FreeMcmcArrays() {
+    FreeChainLoopArrays();
     FreeMoves();
     FreeLikeStorage();
     FreeRunState();

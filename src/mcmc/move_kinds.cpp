@@ -132,8 +132,9 @@ void FillMoveKinds() {
         const KindDefinition &def = kindDefinitions[i];
         MoveKind &kind = moveKinds[i];
         kind = MoveKind{};
-        kind.propose = KindProposal(i);
+        kind.propose = kindProposalSource(i);
         kind.name = def.name;
+        kind.cell = def.cell;
         kind.rate = proposalRate[def.cell];
         for (int t = 0; t < def.tuningCount; t++)
             kind.tuning[t] = proposalTuning[def.cell][t];

@@ -32,6 +32,7 @@ struct MoveKind {
     const char *name;
     double rate;
     double tuning[2];
+    int cell; // of proposalRate and proposalTuning; the Props item is cell + 1, where there is one
 };
 
 // Relative rate and two tunings per cell; multiplier tunings are 2 ln b for
@@ -47,6 +48,10 @@ void ResetProposalSettings();
 
 // Copies the cells into the 42 kinds; cannot fail.
 void FillMoveKinds();
+
+// Where FillMoveKinds takes each kind's proposal function: KindProposal
+// (kind_proposals.h). The tests put proposals of their own in its place.
+extern ProposeFn (*kindProposalSource)(int kind);
 
 // 1 when kind applies to a parameter of prior combination id.
 int KindAppliesTo(const MoveKind &kind, int id);

@@ -4,10 +4,13 @@
 #include "likelihood/param_records.h"
 #include "likelihood/run_state.h"
 #include "mcmc/calibration_wait.h"
+#include "mcmc/kind_proposals.h"
+#include "mcmc/props.h"
 #include "numerics/random_numbers.h"
 
 Move *moves = nullptr;
 int numMoves = 0;
+ProposeFn (*kindProposalSource)(int kind) = KindProposal;
 
 namespace {
 
@@ -79,6 +82,29 @@ int SetMoves() {
         PrintMessage("%s       %6.2f %%   param. %d %s\n", messageIndent, 100.0 * moves[i].prob,
                      moves[i].param->paramIndex + 1, moves[i].name);
     return 0;
+}
+
+int RefuseUnbuiltMoves() {
+    int refused = 0;
+    for (int k = 0; k < numMoveKinds; k++) {
+        if (moveKinds[k].propose != nullptr)
+            continue;
+        int used = 0;
+        for (int i = 0; i < paramCount && used == 0; i++)
+            used = MoveApplies(params[i], k);
+        if (used == 0)
+            continue;
+        refused = 1;
+        const int cell = moveKinds[k].cell;
+        if (cell < NUM_PROPS_ITEMS)
+            PrintMessage("%s   The move \"%s\" cannot be run yet: set its rate to 0 with Props, item %d\n",
+                         messageIndent, moveKinds[k].name, cell + 1);
+        else
+            PrintMessage("%s   The move \"%s\" cannot be run yet, and no Props item sets its rate: choose a model "
+                         "without the parameters it changes\n",
+                         messageIndent, moveKinds[k].name);
+    }
+    return refused;
 }
 
 int PickMove(int *seed) {

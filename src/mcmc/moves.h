@@ -31,6 +31,11 @@ extern int numMoves;
 // clock-rate move. Refuses an empty list. 0, or 1 with a message.
 int SetMoves();
 
+// A kind whose proposal is not built yet would stop the run at its first
+// pick: 1 after naming each such kind among the moves once, with the way to
+// leave it out (its Props item, where it has one); else 0.
+int RefuseUnbuiltMoves();
+
 // The first move whose cumProb exceeds one draw from seed.
 int PickMove(int *seed);
 

@@ -18,29 +18,30 @@
 #include "mcmc/moves.h"
 #include "mcmc/run_stamp.h"
 #include "model/division_model.h"
+#include "mcmc/loop_run.h"
 #include "support/session.h"
 
 namespace {
 
-const char STOP_LINE[] = "   The chain loop is not available yet: the run stops after its preparation";
+// The last line of a completed run's report.
+const char DONE_LINE[] = "      With prob.  Chain accepted changes to";
 
 std::vector<int> Flags() { return std::vector<int>(allocFlags, allocFlags + NUM_ALLOC_FLAGS); }
 
-class McmcCommand : public testing::Test {
-  protected:
-    void TearDown() override {
-        FreeMcmcArrays();
-        session::DeleteQuietly();
-        // The waiting-time prior survives the reset of the models.
-        for (DivisionModel &m : divisionModels)
-            m.calwaitpr[0] = '\0';
-    }
+// Stops the run at its first proposal.
+int FailingMove(ParamRecord *, int, int *, double *, double *, double *) { return 1; }
+ProposeFn FailingMoveForEveryKind(int) { return FailingMove; }
 
+class McmcCommand : public looprun::LoopTest {
+  protected:
     // Reads the fixture, types the commands, then runs Mcmc on the line
-    // given; the matrix's own flags stay as they were before the run.
+    // given, every move keeping the state; the matrix's own flags stay as
+    // they were before the run.
     session::Outcome Run(const std::string &fixture, const std::vector<std::string> &commands,
                          const std::string &mcmc = "mcmc ngen=1;") {
-        rundata::LoadMatrix(fixture, commands);
+        Load(fixture, commands);
+        kindProposalSource = looprun::KeepStateForEveryKind;
+        autocloseFlag = 1;
         const std::vector<int> before = Flags();
         session::Outcome run = session::Type(mcmc);
         EXPECT_EQ(Flags(), before) << "a run left an array allocated\n" << run.out;
@@ -57,20 +58,63 @@ TEST_F(McmcCommand, WithoutAMatrixNothingIsAllocated) {
     EXPECT_EQ(Flags(), before);
 }
 
-// Every data type is prepared to the end and freed again.
-TEST_F(McmcCommand, EveryDataTypeIsPreparedAndFreed) {
+// Every data type is prepared, run and freed again.
+TEST_F(McmcCommand, EveryDataTypeIsPreparedRunAndFreed) {
     for (const char *fixture : {"run_dna.nex", "run_rna.nex", "run_protein.nex", "run_restriction.nex",
                                 "run_standard.nex", "run_std_multistate.nex", "run_codon.nex", "run_mixed.nex",
                                 "model_mixed4.nex"}) {
-        session::Outcome run = Run(fixture, {});
+        session::Outcome run = Run(fixture, {}, "mcmc ngen=3 nchains=2;");
         SCOPED_TRACE(fixture);
-        EXPECT_EQ(run.result, 1);
+        EXPECT_EQ(run.result, 0) << run.out;
         for (const char *line : {"   Running Markov chain", "   Model settings:", "   The chain will use the following moves:",
                                  "   Initializing conditional likelihoods for terminals",
-                                 "   Initializing conditional likelihoods for chains", STOP_LINE})
+                                 "   Initializing conditional likelihoods for chains", "   Initial log likelihoods:",
+                                 DONE_LINE, "   State exchange information:"})
             EXPECT_EQ(session::HasLine(run.out, line), 1) << line << "\n" << run.out;
-        EXPECT_EQ(run.out.find(STOP_LINE), run.out.rfind(STOP_LINE));
+        TearDown();
+        SetUp();
     }
+}
+
+// A kind whose proposal is not built yet is named with the way to leave it
+// out, after the move table and before any likelihood is prepared.
+TEST_F(McmcCommand, AKindWithoutItsProposalIsRefused) {
+    Load("run_dna.nex");
+    kindProposalSource = [](int kind) -> ProposeFn { return kind == 14 ? looprun::KeepState : nullptr; };
+    session::Outcome run = session::Type("mcmc ngen=1;");
+    EXPECT_EQ(run.result, 1);
+    for (const char *line :
+         {"   The move \"(state frequencies) with Dirichlet proposal\" cannot be run yet: set its rate to 0 with Props, "
+          "item 4",
+          "   The move \"(topology and branch lengths) with LOCAL\" cannot be run yet: set its rate to 0 with Props, "
+          "item 14",
+          "   The move \"(topology and branch lengths) with extending TBR\" cannot be run yet: set its rate to 0 with "
+          "Props, item 16",
+          "   The move \"(branch lengths) with nodeslider\" cannot be run yet: set its rate to 0 with Props, item 35"})
+        EXPECT_EQ(session::HasLine(run.out, line), 1) << line << "\n" << run.out;
+    EXPECT_EQ(run.out.find("\"(branch lengths) with multiplier\" cannot"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Initializing conditional likelihoods"), std::string::npos) << run.out;
+    EXPECT_EQ(allocFlags[ALLOC_MOVES], 0);
+
+    // With those rates at 0 the run goes ahead.
+    for (int cell : {3, 13, 15, 34})
+        proposalRate[cell] = 0.0;
+    autocloseFlag = 1;
+    run = session::Type("mcmc ngen=1;");
+    EXPECT_EQ(run.result, 0) << run.out;
+    EXPECT_EQ(session::HasLine(run.out, "       100.00 %   param. 3 (branch lengths) with multiplier"), 1) << run.out;
+}
+
+// Kinds past the Props items cannot be left out by a rate.
+TEST_F(McmcCommand, AKindWithoutAPropsItemNamesNoItem) {
+    Load("run_codon.nex", {"lset nucmodel=codon omegavar=m10;"});
+    kindProposalSource = [](int kind) -> ProposeFn { return kind == 40 ? nullptr : looprun::KeepState; };
+    session::Outcome run = session::Type("mcmc ngen=1;");
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(session::HasLine(run.out, "   The move \"(omega beta params.) with multiplier\" cannot be run yet, and no "
+                                        "Props item sets its rate: choose a model without the parameters it changes"),
+              1)
+        << run.out;
 }
 
 // Report's Tratio form reaches the run, whose ".p" columns it names.
@@ -122,17 +166,19 @@ TEST_F(McmcCommand, RefusalsComeWithTheirMessages) {
         EXPECT_EQ(mcmcSettings.seed, mainSeed);
         EXPECT_EQ(mainSeed, mainBefore);
         TearDown();
+        SetUp();
     }
 }
 
 TEST_F(McmcCommand, ACoalescentWithoutGrowthAndAFixedWaitArePrepared) {
     session::Outcome run = Run("run_dna.nex", {"calibrate alpha=2;",
                                                "prset calwaitpr=fixed(3) brlenspr=clock:coalescence growthpr=fixed(0);"});
-    EXPECT_EQ(session::HasLine(run.out, STOP_LINE), 1) << run.out;
+    EXPECT_EQ(run.result, 0) << run.out;
+    EXPECT_EQ(session::HasLine(run.out, DONE_LINE), 1) << run.out;
 }
 
 TEST_F(McmcCommand, AnEmptyMoveListIsRefused) {
-    rundata::LoadMatrix("run_dna.nex");
+    Load("run_dna.nex");
     for (double &rate : proposalRate)
         rate = 0.0;
     session::Outcome run = session::Type("mcmc;");
@@ -143,17 +189,30 @@ TEST_F(McmcCommand, AnEmptyMoveListIsRefused) {
     EXPECT_EQ(allocFlags[ALLOC_PARAMS], 0);
 }
 
-// A failed run keeps its seed, so a repeat starts from the same draws.
+// A failed run keeps its seed, so a repeat starts from the same draws; a
+// move that fails stops the run with its name.
 TEST_F(McmcCommand, TwoFailingRunsStartFromOneSeed) {
-    rundata::LoadMatrix("run_dna.nex");
+    Load("run_dna.nex");
+    kindProposalSource = FailingMoveForEveryKind;
     session::Type("mcmcp seed=4242;");
     session::Outcome first = session::Type("mcmc ngen=1;");
+    EXPECT_EQ(first.result, 1);
+    EXPECT_NE(first.out.find("   Error in move ("), std::string::npos) << first.out;
+    EXPECT_EQ(first.out.find(DONE_LINE), std::string::npos) << first.out;
     EXPECT_EQ(mcmcSettings.seed, 4242);
     session::Outcome second = session::Type("mcmc ngen=1;");
     EXPECT_EQ(mcmcSettings.seed, 4242);
     // The stamps differ: they draw from auxSeed.
     auto stamp = [](const std::string &out) { return out.substr(out.find("MCMC stamp = "), 23); };
     EXPECT_NE(stamp(first.out), stamp(second.out));
+}
+
+// Two completed runs in a row: the second starts where the first ended.
+TEST_F(McmcCommand, ACompletedRunAdvancesTheSeed) {
+    session::Outcome run = Run("run_dna.nex", {"mcmcp seed=4242;"}, "mcmc ngen=5;");
+    ASSERT_EQ(run.result, 0) << run.out;
+    EXPECT_NE(mcmcSettings.seed, 4242);
+    EXPECT_EQ(mcmcSettings.seed, mainSeed);
 }
 
 // Calwaitpr=Fixed(x): the clock rate is 1/x, every age holds, and no move
@@ -192,6 +251,7 @@ TEST_F(McmcCommand, AFixedWaitSetsTheClockRateAndHasNoClockRateMove) {
             clockRateMoves += std::strcmp(moves[i].name, moveKinds[MOVE_CLOCK_RATE_MULTIPLIER].name) == 0;
         EXPECT_EQ(clockRateMoves, fixed ? 0 : 1);
         TearDown();
+        SetUp();
     }
 }
 
