@@ -1,5 +1,6 @@
-// The Newick reader of Usertree on the taxa of the seed data file. A NUL
-// byte ends the text as it ends a typed line.
+// The Newick reader of Usertree on the taxa of the seed data file, then the
+// tree rerooted both ways and drawn. A NUL byte ends the text as it ends a
+// typed line.
 #include "fuzz_harness.h"
 
 #include <string>
@@ -9,7 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Interpret("execute data.nex;");
     const std::string tree(reinterpret_cast<const char *>(data), size);
     fuzz::Interpret("usertree = " + std::string(tree.c_str()) + ";");
-    fuzz::Interpret("showtree;");
+    for (const char *line : {"showtree;", "outgroup gamma;", "root;", "showtree;", "deroot;", "showtree;",
+                             "outgroup 6;", "deroot;", "root;", "showtree;"})
+        fuzz::Interpret(line);
     fuzz::EndInput();
     return 0;
 }

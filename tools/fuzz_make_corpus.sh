@@ -22,6 +22,10 @@ done
 printf 'execute data.nex\nlset nst=6 rates=gamma\nprset statefreqpr=fixed(equal)\nshowmodel\nmcmc ngen=5 printfreq=1 samplefreq=1\nsump filename=params.p\nsumt filename=trees.t\ncomparetree filename1=trees.t filename2=trees.t\nquit\n' \
   > "$raw/console/session.txt"
 printf '((alpha,beta),(gamma,delta),(epsilon,zeta));' > "$raw/usertree/six.txt"
+printf '((1,2),(3,4),(5,6));' > "$raw/usertree/numbers.txt"
+printf '(((1:0.1,2:0.2):0.3,3:0.1):0.2,((4,5),6));' > "$raw/usertree/rooted.txt"
+printf '((alpha,beta),gamma,(delta,(epsilon,zeta)))' > "$raw/usertree/open.txt"
+printf '(alpha,beta,(gamma,alpha),delta,epsilon,zeta);' > "$raw/usertree/repeat.txt"
 printf '(alpha:0.1,(beta:0.2,gamma:0.3):0.05,(delta:1e-3,(epsilon:2,zeta:0.5):0.4):0.1);' > "$raw/usertree/lengths.txt"
 cp tests/fixtures/*.nex "$raw/execute/"
 cp tests/fixtures/*.t "$raw/trees/"
