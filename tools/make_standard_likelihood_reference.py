@@ -13,6 +13,9 @@ evaluator alone; the iqtree2 values are each also evaluated by the numpy pruning
 make_likelihood_reference.py (the difference is recorded). std23.nex joins
 the characters of std2 and std3 in one matrix: in one division its value
 is the sum of theirs, each character conditioned on its own state count.
+Then (alone with --invariable) std2inv.nex and std3inv.nex, with constant
+columns, and lnl_standard_invariable_reference.txt: Mk with invariable
+sites against iqtree2.
 """
 import os
 import sys
@@ -214,5 +217,66 @@ def main():
     free_frequencies(names, newick)
 
 
+# ------------------------------------------------------- invariable sites
+
+PINVAR = 0.3
+INV_OUT = os.path.join(os.path.dirname(FIX_DIR), "lnl_standard_invariable_reference.txt")
+
+
+def invariable_cases():
+    """std2 and std3 with constant columns (std2: 10 of 0, 10 of 1, 6 of 1
+    with one taxon missing; std3: 10 of 2 and 6 of 2 with one missing, since
+    a constant 0 or 1 would count as a 2-state character in our program and
+    as a 3-state one in iqtree2), Coding=All under Mk+I and Mk+I+G4 against
+    iqtree2, given the tree with lengths times 1 - pinvar (iqtree2 scales the
+    variable sites' rates by 1 / (1 - pinvar), our standard model does not);
+    each also by the numpy evaluator."""
+    names, _ = base.read_nexus_matrix(os.path.join(FIX_DIR, "std2.nex"))
+    newick = open(os.path.join(FIX_DIR, "std12.tre")).read().replace("\n", "")
+    work = tempfile.mkdtemp(prefix="stdinv_")
+    tree = os.path.join(work, "std12inv.tre")
+    with open(tree, "w") as f:
+        f.write(base.tree_with_scaled_lengths(newick, 1.0 - PINVAR) + "\n")
+    version = base.run(["iqtree2", "--version"]).split("\n")[0].split(" for ")[0]
+    lines = ["# Made by tools/make_standard_likelihood_reference.py with %s of Debian's iqtree package" % version,
+             "# and the numpy evaluator of tools/make_likelihood_reference.py: Mk with invariable sites,",
+             "# pinvar %g, rates of the variable part not scaled by 1 / (1 - pinvar)." % PINVAR,
+             "# Tab-separated: case, fixture, tree, our commands, reference lnL, its source, the numpy value."]
+    for k, constants in ((2, ["0"] * 10 + ["1"] * 16), (3, ["2"] * 16)):
+        _, seqs = base.read_nexus_matrix(os.path.join(FIX_DIR, "std%d.nex" % k))
+        extra = []
+        for j, state in enumerate(constants):
+            col = [state] * len(names)
+            if j >= len(constants) - 6:
+                col[j % len(names)] = "?"
+            extra.append(col)
+        inv = [s + "".join(col[t] for col in extra) for t, s in enumerate(seqs)]
+        write_nexus(os.path.join(FIX_DIR, "std%dinv.nex" % k), names, inv, k,
+                    "std%d.nex and %d constant columns" % (k, len(extra)))
+        phy = os.path.join(work, "std%dinv.phy" % k)
+        base.write_phylip(phy, names, inv)
+        ev = base.Evaluator(newick, {n: [tuple(range(k)) if c == "?" else (int(c),) for c in x]
+                                     for n, x in zip(names, inv)}, k)
+        for gamma in (False, True):
+            rates = base.gamma_mean_rates(ALPHA, 4) if gamma else np.array([1.0])
+            value = ev.lnl(mk_q(k), np.full(k, 1.0 / k), rates, PINVAR, 1.0 - PINVAR)
+            model = "MK+I{%g}" % PINVAR + ("+G4{%g}" % ALPHA if gamma else "")
+            ref = base.iqtree_lnl(work, phy, tree, model, "MORPH")
+            if abs(value - ref) > 1e-6:
+                sys.exit("numpy and iqtree2 disagree on std%dinv %s: %r %r" % (k, model, value, ref))
+            lset = "lset rates=invgamma ngammacat=4" if gamma else "lset rates=propinv"
+            prset = "prset pinvarpr=fixed(%g)%s;" % (PINVAR, " shapepr=fixed(%g)" % ALPHA if gamma else "")
+            lines.append("\t".join(["std%dinv_mk_i%s_all" % (k, "_g4" if gamma else ""), "lnl/std%dinv.nex" % k,
+                                     "lnl/std12.tre", "%s coding=all; %s" % (lset, prset), "%.10f" % ref, "iqtree2",
+                                     "numpy %.10f (%.2e)" % (value, value - ref)]))
+    with open(INV_OUT, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print("\n".join(lines))
+
+
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) > 1 and sys.argv[1] == "--invariable":
+        invariable_cases()
+    else:
+        main()
+        invariable_cases()

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "interpreter/matrix_storage.h"
+#include "likelihood/adgamma_likes.h"
 #include "likelihood/bit_sets.h"
 #include "likelihood/chain_model.h"
 #include "likelihood/cond_likes.h"
@@ -67,6 +68,13 @@ QrlFlt ChainLnLike(int chain) {
                 lnL = -INFINITY;
             m.lnLikeCache[chain][s] = lnL;
         }
+    }
+    // The autocorrelated groups need every division's category values
+    // first; each group's value lands in one cache, so it counts once.
+    if (hasAdgamma == 1)
+        UpdateAdgammaGroups(chain);
+    for (int d = 0; d < numActiveDivisions; d++) {
+        const ChainModel &m = chainModels[d];
         if (!std::isfinite(m.lnLikeCache[chain][s]))
             failed = true;
         total += m.lnLikeCache[chain][s];

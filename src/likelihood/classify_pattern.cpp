@@ -117,7 +117,10 @@ void ClassifyPattern(const PatternColumn &col, PatternClass *cls) {
             cls->informative = 0;
         }
     }
-    if (cls->variable == 0 || cls->dataType == DATA_RESTRICTION)
+    // Restriction sites take the same test: under Coding=Informative their
+    // singletons are among the patterns conditioned away, so an observed one
+    // must not stay as data.
+    if (cls->variable == 0)
         return;
 
     const int ordered = cls->ctype == 1 ? 1 : 0;

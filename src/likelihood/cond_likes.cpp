@@ -12,6 +12,7 @@
 #include "likelihood/bit_sets.h"
 #include "likelihood/chain_model.h"
 #include "likelihood/chain_taxa.h"
+#include "likelihood/invariable_sites.h"
 #include "likelihood/like_kernels.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/run_state.h"
@@ -233,9 +234,16 @@ int DivisionLnLikeBinaryImpl(NodeRec *p, int d, int c, QrlFlt *lnL, int weightSe
     const QrlFlt *freqs = ParamSubValuesAt(m.statefreqParam, c, state);
     ActiveKernels().siteLikesN(m.patternCount, cats, 2, freqs, CondLikesAt(p, d, c), siteLikeScratch);
     const QrlFlt *lnScalers = siteLnScalers[c] + static_cast<size_t>(state) * numPatterns + m.firstPattern;
+    // Invariable sites: the variable part weighs 1 - pinvar, and a pattern
+    // that one state can explain everywhere adds pinvar times its frequency.
+    const QrlFlt pinvar = m.pinvarParam != nullptr ? ParamValuesAt(m.pinvarParam, c, state)[0] : 0.0;
+    const QrlFlt weight = (1.0 - pinvar) / cats;
+    auto invariable = [&](int i) {
+        return m.pinvarParam != nullptr ? InvariablePart(pinvar, freqs, m.invCondLikesOfDiv + 2 * i, 2) : 0.0;
+    };
     QrlFlt unobserved = 0.0;
     for (int i = 0; i < m.dummyPatternCount; i++)
-        unobserved += siteLikeScratch[i] / cats * std::exp(lnScalers[i]);
+        unobserved += siteLikeScratch[i] * weight * std::exp(lnScalers[i]) + invariable(i);
     const QrlFlt observed = 1.0 - unobserved;
     // At or below the smallest value the correction would add a huge
     // positive term: the state is rejected instead.
@@ -248,14 +256,14 @@ int DivisionLnLikeBinaryImpl(NodeRec *p, int d, int c, QrlFlt *lnL, int weightSe
     const double *weights = numSitesOfPat + static_cast<size_t>(weightSet) * numPatterns + m.firstPattern;
     QrlFlt sum = 0.0;
     for (int i = m.dummyPatternCount; i < m.patternCount; i++) {
-        const QrlFlt like = siteLikeScratch[i] / cats;
-        if (!(like >= LIKE_EPSILON) || !std::isfinite(like)) {
+        QrlFlt like = 0.0, siteLnLike = 0.0;
+        if (!InvariableSiteLnLike(siteLikeScratch[i] * weight, lnScalers[i], invariable(i), &siteLnLike, &like)) {
             PrintMessage("%s   WARNING: In LIKE_EPSILON - for division %d char %d has like = %1.30lf\n",
                          messageIndent, d, i, like);
             *lnL = -INFINITY;
             return 1;
         }
-        sum += (std::log(like) + lnScalers[i]) * weights[i];
+        sum += siteLnLike * weights[i];
     }
     // The correction counts the kept characters, whatever the weights.
     sum -= std::log(observed) * m.siteCount;

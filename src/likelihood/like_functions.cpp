@@ -5,9 +5,11 @@
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
 #include "interpreter/shared_limits.h"
+#include "likelihood/adgamma_likes.h"
 #include "likelihood/chain_model.h"
 #include "likelihood/chain_models.h"
 #include "likelihood/cond_likes.h"
+#include "likelihood/pars_likes.h"
 #include "likelihood/run_state.h"
 #include "likelihood/trans_probs.h"
 #include "model/division_model.h"
@@ -19,6 +21,10 @@ void SetSlots(ChainModel &m, bool fourState) {
     m.combineRootCondLikes = fourState ? CombineRootCondLikesFourState : CombineRootCondLikesNState;
     m.rescaleCondLikes = fourState ? RescaleCondLikesFourState : RescaleCondLikesNState;
     m.divisionLnLike = fourState ? DivisionLnLikeFourState : DivisionLnLikeNState;
+    // The autocorrelated divisions hand their category values to the
+    // forward pass of their group.
+    if (m.correlationParam != nullptr)
+        m.divisionLnLike = DivisionLnLikeAdgamma;
 }
 
 LikeFunction NucleotideFill(const ChainModel &m) {
@@ -54,17 +60,21 @@ int InformativeMultistate(int d) {
 } // namespace
 
 // The rows of the table that this engine serves (nucleotide, doublet, codon
-// with one omega category, amino acid, restriction, standard) get their functions; the other
-// models keep empty slots, which the chain likelihood refuses rather than
-// read as 0.
+// with one omega category, amino acid, restriction, standard, parsimony,
+// autocorrelated gamma) get their functions; the other models keep empty
+// slots, which the chain likelihood refuses rather than read as 0.
 int ChooseLikeFunctions() {
+    if (CheckAdgammaDivisions() == 1)
+        return 1;
     for (int d = 0; d < numActiveDivisions; d++) {
         ChainModel &m = chainModels[d];
+        if (m.usesParsimony == 1 && m.dataType != DATA_CONTINUOUS) {
+            m.divisionLnLike = m.dataType == DATA_STANDARD ? DivisionLnLikeZero : DivisionLnLikeParsimony;
+            continue;
+        }
         switch (m.dataType) {
         case DATA_DNA:
         case DATA_RNA:
-            if (m.usesParsimony == 1 || m.correlationParam != nullptr)
-                break;
             if (m.nucmodelCode == NUCMODEL_CODON && m.omegaCatCount > 1) {
                 hasOmegaCats = 1;
                 break;
@@ -73,18 +83,11 @@ int ChooseLikeFunctions() {
             m.fillTransProbs = NucleotideFill(m);
             break;
         case DATA_PROTEIN:
-            if (m.usesParsimony == 1 || m.correlationParam != nullptr)
-                break;
             SetSlots(m, false);
             m.fillTransProbs =
                 m.modelStateCount > 20 && m.cijkSetCount > 1 ? FillTransProbsEigenSets : FillTransProbsEigen;
             break;
         case DATA_RESTRICTION:
-            // The binary likelihood has neither an invariable part nor
-            // correlated rates: such a division keeps empty slots rather
-            // than ignore its parameter.
-            if (m.usesParsimony == 1 || m.pinvarParam != nullptr || m.correlationParam != nullptr)
-                break;
             m.combineCondLikes = CombineCondLikesBinary;
             m.combineRootCondLikes = CombineRootCondLikesBinary;
             m.rescaleCondLikes = RescaleCondLikesNState;
@@ -92,8 +95,6 @@ int ChooseLikeFunctions() {
             m.fillTransProbs = FillTransProbsBinary;
             break;
         case DATA_STANDARD:
-            if (m.usesParsimony == 1 || m.pinvarParam != nullptr || m.correlationParam != nullptr)
-                break;
             if (InformativeMultistate(d) == 1)
                 return 1;
             m.combineCondLikes = CombineCondLikesStandard;

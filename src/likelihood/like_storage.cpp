@@ -7,8 +7,10 @@
 #include "interpreter/matrix_storage.h"
 #include "interpreter/output.h"
 #include "interpreter/shared_limits.h"
+#include "likelihood/adgamma_likes.h"
 #include "likelihood/chain_taxa.h"
 #include "likelihood/param_records.h"
+#include "likelihood/pars_likes.h"
 #include "likelihood/pars_matrix.h"
 #include "likelihood/prior_combos.h"
 #include "likelihood/run_state.h"
@@ -165,6 +167,8 @@ int InitTermCondLikes() {
         m.condLikeEnd = offset;
     }
     condLikeBlockSize = offset;
+    if (InitAdgammaSites() == 1)
+        return 1;
 
     if (allocFlags[ALLOC_TERM_COND_LIKES] == 1) {
         PrintMessage("%s   termCondLikes not free in InitTermCondLikes\n", messageIndent);
@@ -362,6 +366,8 @@ std::span<const HeapArray> LikeStorageArrays() { return likeStorageArrays; }
 
 void FreeLikeStorage() {
     FreeHeapArrays(likeStorageArrays);
+    FreeParsSets();
+    FreeAdgammaArrays();
     preLikesRight = preLikesAnc = nullptr;
     condLikeBlockSize = transProbBlockSize = cijkBlockSize = rateProbBlockSize = preLikesLength = 0;
     for (int d = 0; d < numActiveDivisions; d++)

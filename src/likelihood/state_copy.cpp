@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "interpreter/matrix_storage.h"
+#include "likelihood/adgamma_likes.h"
 #include "likelihood/chain_model.h"
 #include "likelihood/cond_likes.h"
 #include "likelihood/like_storage.h"
@@ -37,6 +38,7 @@ void CopyParamsToOtherState(int chain) {
         m.cijkStale[chain][0] = m.cijkStale[chain][1] = 0;
         m.lnLikeStale = 0;
     }
+    CopyRateProbsToOtherState(chain);
 }
 
 void MarkScalerNodes() {

@@ -13,6 +13,7 @@
 #include "likelihood/chain_model.h"
 #include "likelihood/chain_taxa.h"
 #include "likelihood/chain_trees.h"
+#include "likelihood/invariable_sites.h"
 #include "likelihood/cond_likes.h"
 #include "likelihood/like_kernels.h"
 #include "likelihood/like_storage.h"
@@ -205,11 +206,23 @@ int DivisionLnLikeStandard(NodeRec *p, int division, int chain, QrlFlt *lnL, int
     for (int i = m.dummyPatternCount; i < m.patternCount; i++)
         if (m.patternStates[i] > 2)
             binaryCount -= counts[i];
+    // Invariable sites: the variable part weighs 1 - pinvar, and a pattern
+    // that one state can explain everywhere adds pinvar times its frequency
+    // (averaged over the beta categories of a binary pattern).
+    const QrlFlt pinvar = m.pinvarParam != nullptr ? ParamValuesAt(m.pinvarParam, chain, state)[0] : 0.0;
+    const QrlFlt *inv = m.invCondLikesOfDiv;
     QrlFlt unobservedBinary = 0.0, sum = 0.0;
     for (int i = 0; i < m.patternCount; i++) {
         const int s = m.patternStates[i];
         const int cats = PatternCats(m, s);
         const QrlFlt *pi = freqs + m.patternFreqPos[i];
+        QrlFlt invariable = 0.0;
+        if (inv != nullptr) {
+            const int sets = s == 2 ? m.betaCatCount : 1;
+            for (int b = 0; b < sets; b++)
+                invariable += InvariablePart(pinvar, pi + 2 * b, inv, s) / sets;
+            inv += s;
+        }
         if (i == m.dummyPatternCount && conditioned && m.dummyPatternCount > 0 && binaryCount > 0.0) {
             const QrlFlt observed = 1.0 - unobservedBinary;
             if (NoObservable(observed, division, lnL))
@@ -226,7 +239,10 @@ int DivisionLnLikeStandard(NodeRec *p, int division, int chain, QrlFlt *lnL, int
                 if (e.pos == pos && e.freqPos == m.patternFreqPos[i] && e.states == s)
                     found = &e;
             if (found == nullptr) {
-                const QrlFlt observed = 1.0 - ConstantColumnsProbability(m, division, chain, pos, s, pi);
+                // Every constant column is also invariable, with frequencies
+                // that sum to 1.
+                const QrlFlt observed =
+                    (1.0 - pinvar) * (1.0 - ConstantColumnsProbability(m, division, chain, pos, s, pi));
                 if (NoObservable(observed, division, lnL))
                     return 1;
                 classes.push_back({pos, m.patternFreqPos[i], s, std::log(observed)});
@@ -244,19 +260,20 @@ int DivisionLnLikeStandard(NodeRec *p, int division, int chain, QrlFlt *lnL, int
         } else {
             k.siteLikesN(1, cats, s, pi, cl, &like);
         }
-        like /= cats;
+        like *= (1.0 - pinvar) / cats;
         cl += static_cast<size_t>(cats) * s;
         if (i < m.dummyPatternCount) {
-            unobservedBinary += like * std::exp(lnScalers[i]);
+            unobservedBinary += like * std::exp(lnScalers[i]) + invariable;
             continue;
         }
-        if (!(like >= LIKE_EPSILON) || !std::isfinite(like)) {
+        QrlFlt siteLnLike = 0.0;
+        if (!InvariableSiteLnLike(like, lnScalers[i], invariable, &siteLnLike, &like)) {
             PrintMessage("%s   WARNING: In LIKE_EPSILON - for division %d char %d has like = %1.30lf\n",
                          messageIndent, division, i, like);
             *lnL = -INFINITY;
             return 1;
         }
-        sum += (std::log(like) + lnScalers[i]) * weights[i] - lnObserved * counts[i];
+        sum += siteLnLike * weights[i] - lnObserved * counts[i];
     }
     if (!std::isfinite(sum)) {
         *lnL = -INFINITY;

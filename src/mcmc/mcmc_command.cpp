@@ -13,6 +13,7 @@
 #include "likelihood/like_functions.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/param_records.h"
+#include "likelihood/pars_likes.h"
 #include "likelihood/pars_matrix.h"
 #include "likelihood/prior_combos.h"
 #include "likelihood/reweight_chars.h"
@@ -124,8 +125,6 @@ int CheckStartingPriors() {
 
 // ORDER MATTERS: a run takes these steps in this order and stops at the
 // first that fails.
-// The parsimony state sets (InitParsSets) belong after InitChainCondLikes;
-// that step joins the table when it is built.
 constexpr int (*preparationSteps[])() = {
     CompressData,
     AddDummyChars,
@@ -143,6 +142,7 @@ constexpr int (*preparationSteps[])() = {
     InitTermCondLikes,
     InitInvCondLikes,
     InitChainCondLikes,
+    InitParsSets,
     CheckStartingPriors,
 };
 

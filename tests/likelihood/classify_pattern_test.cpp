@@ -68,9 +68,12 @@ const ClassCase kCases[] = {
     {"01{12}3", DATA_STANDARD, 1, 4, "", 1, 1},
     {"01{12}3", DATA_STANDARD, 0, 4, "", 1, 0},
     {"{01}{01}2", DATA_STANDARD, 0, 3, "", 1, 0},
-    // Restriction data: informative follows variable.
-    {"010", DATA_RESTRICTION, 0, 2, "", 1, 1},
-    {"0001", DATA_RESTRICTION, 0, 2, "", 1, 1},
+    // Restriction data: informative as for two-state standard characters,
+    // so a singleton is not informative.
+    {"010", DATA_RESTRICTION, 0, 2, "", 1, 0},
+    {"0001", DATA_RESTRICTION, 0, 2, "", 1, 0},
+    {"0011", DATA_RESTRICTION, 0, 2, "", 1, 1},
+    {"0?11-0", DATA_RESTRICTION, 0, 2, "", 1, 1},
     {"000", DATA_RESTRICTION, 0, 2, "0", 0, 0},
     {"111", DATA_RESTRICTION, 0, 2, "1", 0, 0},
     // Absences only, with the character's own count of one state: no cell is

@@ -19,6 +19,7 @@ rundata::StepOutcome AddDummies() { return rundata::Capture([] { return AddDummy
 
 const char kOneWarning[] = "   WARNING: There is 1 character incompatible with the specified";
 const char kTwoWarning[] = "   WARNING: There are 2 characters incompatible with the specified";
+const char kEightWarning[] = "   WARNING: There are 8 characters incompatible with the specified";
 
 // The restriction fixture has ten patterns of weights 4 2 2 1 1 2 1 1 1 1
 // over 16 characters: pattern 0 holds the absences only (characters 1, 5,
@@ -40,7 +41,10 @@ const CodingCase kRestrictionCodings[] = {
     // The absences-only column has one state of its own; with two it is
     // observable under this coding and stays.
     {"nopresencesites", 1, 10, 14, {1, 2, -1, -1, 1, 3, 4, 5, 6, 2, 7, 8, 9, 1, 5, 1}, kOneWarning},
-    {"informative", 12, 20, 10, {-1, 12, -1, -1, -1, 13, 14, 15, 16, 12, 17, 18, 19, -1, 15, -1}, kTwoWarning},
+    // Only three characters in two patterns are informative; the constant
+    // patterns and the six singletons (a missing cell counts as neither
+    // state) go.
+    {"informative", 12, 14, 3, {-1, 12, -1, -1, -1, -1, 13, -1, -1, 12, -1, -1, -1, -1, -1, -1}, kEightWarning},
 };
 
 TEST_F(DummyPatterns, EachCodingOfRestrictionSites) {

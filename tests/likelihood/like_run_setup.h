@@ -17,6 +17,7 @@
 #include "likelihood/like_functions.h"
 #include "likelihood/like_storage.h"
 #include "likelihood/param_records.h"
+#include "likelihood/pars_likes.h"
 #include "likelihood/pars_matrix.h"
 #include "likelihood/reweight_chars.h"
 #include "likelihood/run_data_support.h"
@@ -37,7 +38,9 @@ inline int RunThroughStorage(int chains, int seed) {
     const double noReweighting[3] = {0.0, 0.0, 0.0};
     if (ReweightChars(chains, noReweighting, hasAdgamma) == 1 || CreateParsMatrix() == 1 || SetupTermState() == 1)
         return 1;
-    return InitTermCondLikes() == 1 || InitInvCondLikes() == 1 || InitChainCondLikes() == 1 ? 1 : 0;
+    return InitTermCondLikes() == 1 || InitInvCondLikes() == 1 || InitChainCondLikes() == 1 || InitParsSets() == 1
+               ? 1
+               : 0;
 }
 
 // The fixture, the commands (a "usertree = ...;" among them for a user

@@ -10,7 +10,11 @@
 //     division, whose value is the sum of the two, and ordered characters
 //     against the numpy evaluator;
 //   - data/lnl_standard_free_reference.txt: free frequencies with beta
-//     categories against the numpy evaluator.
+//     categories against the numpy evaluator;
+//   - data/lnl_binary_coded_reference.txt and
+//     data/lnl_standard_invariable_reference.txt: invariable sites against
+//     iqtree2's +I, and the Nopresencesites and Informative codings of
+//     restriction sites against the numpy evaluator.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,18 +125,56 @@ TEST_F(LikeRunTest, InformativeCodingServesBinaryCharactersOnly) {
     EXPECT_TRUE(std::isfinite(likesetup::FullLnLike(0)));
 }
 
-// The binary likelihood has no invariable part: a restriction division with
-// a Pinvar parameter keeps empty slots, and its likelihood is refused rather
-// than computed as if the parameter were not there.
-TEST_F(LikeRunTest, RestrictionWithInvariableSitesHasNoLikelihood) {
-    const std::vector<CodedCase> cases = ReadCases();
-    ASSERT_FALSE(cases.empty());
-    const CodedCase &c = cases[0];
-    const rundata::StepOutcome prepared =
-        Prepare(c.fixture, CommandLines("lset rates=propinv; prset pinvarpr=fixed(0.2);", c.tree));
-    ASSERT_EQ(prepared.result, 0) << prepared.out;
-    EXPECT_EQ(chainModels[0].divisionLnLike, nullptr);
-    EXPECT_EQ(likesetup::FullLnLike(0), -INFINITY);
+// Restriction sites with invariable sites, and the Nopresencesites and
+// Informative codings (data/lnl_binary_coded_reference.txt): Coding=All
+// with +I against iqtree2, the others against the numpy evaluator; under
+// Informative the singleton columns are dropped as contradicting it.
+TEST_F(LikeRunTest, RestrictionInvariableSitesAndOtherCodingsMatchTheReferences) {
+    const std::vector<CodedCase> cases = ReadCases("lnl_binary_coded_reference.txt");
+    ASSERT_EQ(cases.size(), 10u) << "data/lnl_binary_coded_reference.txt unread";
+    ExpectReferenceValues(cases);
+}
+
+// Standard characters of 2 and 3 states with constant columns under
+// Coding=All and invariable sites, with and without gamma, against
+// iqtree2's MK+I (data/lnl_standard_invariable_reference.txt).
+TEST_F(LikeRunTest, StandardInvariableSitesMatchTheReferences) {
+    const std::vector<CodedCase> cases = ReadCases("lnl_standard_invariable_reference.txt");
+    ASSERT_EQ(cases.size(), 4u) << "data/lnl_standard_invariable_reference.txt unread";
+    ExpectReferenceValues(cases);
+}
+
+// Under Coding=Variable no observed pattern is constant, so the invariable
+// part leaves every pattern and the correction alike: the proportion
+// cancels, for restriction sites and standard characters of 2 and 3 states.
+TEST_F(LikeRunTest, VariableCodingCancelsTheInvariableProportion) {
+    const struct {
+        const char *fixture, *prset;
+    } cases[] = {
+        {"lnl/bin12inv.nex", "statefreqpr=fixed(0.35,0.65)"},
+        {"lnl/std23.nex", "symdirihyperpr=fixed(infinity)"},
+    };
+    for (const auto &c : cases) {
+        double values[3] = {};
+        const double pinvars[3] = {0.0, 0.1, 0.6};
+        for (int k = 0; k < 3; k++) {
+            SCOPED_TRACE(std::string(c.fixture) + " pinvar " + std::to_string(pinvars[k]));
+            const std::string commands =
+                pinvars[k] == 0.0
+                    ? std::string("lset rates=gamma coding=variable; prset shapepr=fixed(0.7) ") + c.prset + ";"
+                    : std::string("lset rates=invgamma coding=variable; prset shapepr=fixed(0.7) ") + c.prset +
+                          " pinvarpr=fixed(" + std::to_string(pinvars[k]) + ");";
+            const char *tree = c.fixture[4] == 'b' ? "lnl/bin12.tre" : "lnl/std12.tre";
+            const rundata::StepOutcome prepared = Prepare(c.fixture, CommandLines(commands, tree));
+            ASSERT_EQ(prepared.result, 0) << prepared.out;
+            MarkScalerNodes();
+            values[k] = likesetup::FullLnLike(0);
+            likesetup::EndRun();
+        }
+        EXPECT_TRUE(std::isfinite(values[0]));
+        EXPECT_NEAR(values[1], values[0], 1e-8);
+        EXPECT_NEAR(values[2], values[0], 1e-8);
+    }
 }
 
 } // namespace

@@ -65,7 +65,8 @@ inline std::vector<std::string> CommandLines(const std::string &commands, const 
 // files of tests/fixtures. Execute takes a path of at most 99 characters, so
 // the fixture is read from a copy in the temporary folder, one per process,
 // since test programs of several builds run side by side.
-inline rundata::StepOutcome PrepareReferenceRun(const std::string &fixture, const std::vector<std::string> &lines) {
+inline rundata::StepOutcome PrepareReferenceRun(const std::string &fixture, const std::vector<std::string> &lines,
+                                                int chains = 1) {
     const std::string copy =
         (std::filesystem::temp_directory_path() / ("quorlin_lnl_" + std::to_string(getpid()) + ".nex")).string();
     std::filesystem::copy_file(testsupport::TestDataPath("likelihood/data/" + fixture), copy,
@@ -80,10 +81,10 @@ inline rundata::StepOutcome PrepareReferenceRun(const std::string &fixture, cons
         if (typed.result != 0)
             return {1, line + "\n" + typed.out};
     }
-    numRunChains = 1;
+    numRunChains = chains;
     runStartingTree = START_USER_TREE;
     runStartPerturbations = 0;
-    return rundata::Capture([] { return likesetup::RunThroughStorage(1, 1234); });
+    return rundata::Capture([chains] { return likesetup::RunThroughStorage(chains, 1234); });
 }
 
 inline rundata::StepOutcome PrepareReferenceRun(const ReferenceCase &c) {
