@@ -69,7 +69,7 @@ constexpr KindDefinition kindDefinitions[NUM_FILLED_MOVE_KINDS] = {
     Kind("(revmat) with sliding window", 1, 0, Plain(1.0), {Id(3)}),
     Kind("(omega) with sliding window", 2, 1, Plain(1.0), {Id(5)}),
     Kind("(state frequencies) with Dirichlet proposal", 3, 1, Plain(300), {Id(14)}),
-    Kind("(symmetric Dirichlet/beta) with sliding window", 4, 1, Plain(0.5), {Id(7), Id(9)}),
+    Kind("(symmetric Dirichlet/beta) with sliding window", 4, 1, Plain(0.5), {Ids(7, 10)}),
     Kind("(gamma shape) with sliding window", 5, 0, Plain(0.5), {Ids(19, 20)}),
     Kind("(prop. invariants) with beta proposal", 6, 1, Plain(0.1), {Id(22)}),
     Kind("(correlation of adgamma) with sliding window", 7, 1, Plain(50), {Id(24)}),
@@ -93,7 +93,7 @@ constexpr KindDefinition kindDefinitions[NUM_FILLED_MOVE_KINDS] = {
     Kind("(tratio) with multiplier", 23, 0, Bound(1.5), {Id(1)}),
     Kind("(revmat) with multiplier", 24, 1, Bound(1.5), {Id(3)}),
     Kind("(omega) with multiplier", 25, 0, Bound(1.5), {Id(5)}),
-    Kind("(symmetric Dirichlet/beta) with multiplier", 26, 0, Bound(1.5), {Id(7), Id(9)}),
+    Kind("(symmetric Dirichlet/beta) with multiplier", 26, 0, Bound(1.5), {Ids(7, 10)}),
     Kind("(gamma shape) with multiplier", 27, 1, Bound(1.5), {Ids(19, 20)}),
     Kind("(covarion switch rates) with multiplier", 28, 0, Bound(1.5), {Ids(26, 27)}),
     Kind("(rate multiplier) with multiplier", 29, 0, Bound(1.5), {Id(29)}),
@@ -108,6 +108,9 @@ constexpr KindDefinition kindDefinitions[NUM_FILLED_MOVE_KINDS] = {
     Kind("(rate multiplier) with Dir. prop.", 39, 1, Plain(50), {Id(29)}),
     Kind("(omega beta params.) with multiplier", 40, 1, Plain(1.0), {Ids(90, 101)}),
     Kind("(omega gamma params.) with multiplier", 41, 1, Plain(1.0), {Ids(90, 93), Ids(96, 99), Ids(102, 105)}),
+    // Multistate standard characters keep frequencies of their own, which
+    // must move for a run not to depend on its random start.
+    Kind("(multistate state frequencies) with Dirichlet proposal", 42, 1, Plain(300), {Id(8), Id(10), Id(12)}),
 };
 static_assert(kindDefinitions[MOVE_CLOCK_RATE_MULTIPLIER].cell == 32);
 

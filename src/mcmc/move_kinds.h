@@ -10,7 +10,7 @@ struct ParamRecord;
 
 constexpr int NUM_PROPOSAL_CELLS = 100;
 constexpr int MAX_MOVE_KINDS = 100;
-constexpr int NUM_FILLED_MOVE_KINDS = 42;
+constexpr int NUM_FILLED_MOVE_KINDS = 43;
 constexpr int MAX_KIND_PARAM_IDS = 40;
 
 // Works on the chain's current state only, stores the log prior ratio (new

@@ -60,6 +60,76 @@ QrlFlt LnRatioBeta(QrlFlt r, const QrlFlt *a) {
     return (a[0] - 1.0) * std::log(r / (1.0 + r)) + (a[1] - 1.0) * std::log(1.0 / (1.0 + r));
 }
 
+// The frequencies of an omega set's classes: count of them with their
+// Dirichlet parameters after them (Ny98, M3), or the two class totals of
+// M10 after its categories; none when they are fixed.
+QrlFlt LnOmegaClassFreqs(const ParamRecord *param, const QrlFlt *w) {
+    const int id = param->priorComboId;
+    if ((id - PRIOR_COMBO_NY98_FIRST) % 2 != 0)
+        return 0.0;
+    if (id < PRIOR_COMBO_M10_FIRST)
+        return LnDirichletDensity(w, w + 3, 3);
+    const int cats = FirstModel(param).numM10BetaCats + FirstModel(param).numM10GammaCats;
+    return LnDirichletDensity(w + cats, w + cats + 2, 2);
+}
+
+// The terms of the omega sets whose values the moves change: Ny98's beta
+// on the first omega and exponential on the third (above 1), M3's joint
+// term of the three, and M10's exponentials on its beta and gamma.
+QrlFlt LnOmegaSet(const ParamRecord *param, const QrlFlt *v, const QrlFlt *w) {
+    const int id = param->priorComboId;
+    QrlFlt sum = LnOmegaClassFreqs(param, w);
+    if (id < PRIOR_COMBO_M3_FIRST) {
+        const int omega1 = (id - PRIOR_COMBO_NY98_FIRST) / 6, omega3 = (id - PRIOR_COMBO_NY98_FIRST) / 2 % 3;
+        if (omega1 == 0) {
+            const QrlFlt *ab = Numbers(param, PRIOR_NY98OMEGA1, "Beta");
+            sum += (ab[0] - 1.0) * std::log(v[0]) + (ab[1] - 1.0) * std::log(1.0 - v[0]);
+        }
+        if (omega3 == 1)
+            sum += LnExponential(Numbers(param, PRIOR_NY98OMEGA3, "Exponential")[0], v[2] - 1.0);
+    } else if (id < PRIOR_COMBO_M10_FIRST) {
+        if ((id - PRIOR_COMBO_M3_FIRST) / 2 == 0)
+            sum += CalcLnOmegaTriplePrior(v[0], v[1], v[2]);
+    } else {
+        const int cats = FirstModel(param).numM10BetaCats + FirstModel(param).numM10GammaCats;
+        const int words[2] = {(id - PRIOR_COMBO_M10_FIRST) / 6, (id - PRIOR_COMBO_M10_FIRST) / 2 % 3};
+        const int priors[2] = {PRIOR_M10BETA, PRIOR_M10GAMMA};
+        for (int j = 0; j < 2; j++) {
+            if (words[j] != 1)
+                continue;
+            const QrlFlt rate = Numbers(param, priors[j], "Exponential")[0];
+            sum += LnExponential(rate, w[cats + 4 + 2 * j]) + LnExponential(rate, w[cats + 5 + 2 * j]);
+        }
+    }
+    return sum;
+}
+
+// Standard data: the hyperparameter's exponential, and each multistate
+// character's frequencies drawn from Dirichlet(alpha) given alpha.
+QrlFlt LnStandardFreqs(const ParamRecord *param, const QrlFlt *v, const QrlFlt *w) {
+    const int id = param->priorComboId;
+    if (id == PRIOR_COMBO_SYMDIR_INFINITE)
+        return 0.0;
+    QrlFlt sum = 0.0;
+    if (id == PRIOR_COMBO_SYMDIR_EXPONENTIAL || id == PRIOR_COMBO_SYMDIR_EXPONENTIAL + 1)
+        sum += LnExponential(Numbers(param, PRIOR_SYMDIRIHYPER, "Exponential")[0], v[0]);
+    for (int e = 0; e < param->sympiCount; e++)
+        sum += LnSymmetricDirichletDensity(w + param->sympiFreqIndex[e], v[0], param->sympiStateCount[e]);
+    return sum;
+}
+
+// The Dirichlet of a shared rate multiplier on its raw rates as
+// proportions (derived values: D weights, D raw rates, D parameters).
+QrlFlt LnRawRates(const ParamRecord *param, const QrlFlt *w) {
+    const int D = param->valueCount;
+    QrlFlt total = 0.0, sum = 0.0;
+    for (int k = 0; k < D; k++)
+        total += w[D + k];
+    for (int k = 0; k < D; k++)
+        sum += (w[2 * D + k] - 1.0) * std::log(w[D + k] / total);
+    return sum;
+}
+
 QrlFlt LnOneNumberPrior(const OneNumberPrior &p, const ParamRecord *param, const QrlFlt *values) {
     QrlFlt sum = 0.0;
     if (p.anyId == 1 || param->priorComboId == p.uniformId) {
@@ -236,6 +306,22 @@ int CalcLnCoalescencePrior(const ChainTree *tree, QrlFlt *lnPrior, QrlFlt theta,
     return 0;
 }
 
+QrlFlt LnDirichletDensity(const QrlFlt *x, const QrlFlt *alpha, int n) {
+    QrlFlt sum = 0.0, alphaSum = 0.0;
+    for (int i = 0; i < n; i++) {
+        alphaSum += alpha[i];
+        sum += (alpha[i] - 1.0) * std::log(x[i]) - LogGamma(alpha[i]);
+    }
+    return sum + LogGamma(alphaSum);
+}
+
+QrlFlt LnSymmetricDirichletDensity(const QrlFlt *x, QrlFlt alpha, int n) {
+    QrlFlt sum = 0.0;
+    for (int i = 0; i < n; i++)
+        sum += std::log(x[i]);
+    return LogGamma(n * alpha) - n * LogGamma(alpha) + (alpha - 1.0) * sum;
+}
+
 QrlFlt CalcLnOmegaTriplePrior(QrlFlt a, QrlFlt b, QrlFlt c) {
     auto inv4 = [](QrlFlt x) { return 1.0 / (x * x * x * x); };
     return std::log(2.0 * inv4(3 * a + 2 * b + 2 * c + 1) + inv4(3 * a + 2 * b + c + 1) + inv4(3 * a + 3 * b + c + 1) -
@@ -276,8 +362,16 @@ int ParamLnPrior(const ParamRecord *param, int chain, QrlFlt *lnPrior) {
     case PARAM_OMEGA:
         if (id == PRIOR_COMBO_OMEGA_DIRICHLET)
             *lnPrior = LnRatioBeta(v[0], Numbers(param, PRIOR_OMEGA, "Dirichlet"));
+        else if (id >= PRIOR_COMBO_NY98_FIRST && id <= PRIOR_COMBO_LAST)
+            *lnPrior = LnOmegaSet(param, v, w);
+        return 0;
+    case PARAM_RATEMULTIPLIER:
+        if (id == PRIOR_COMBO_RATEMULT_SHARED)
+            *lnPrior = LnRawRates(param, w);
         return 0;
     case PARAM_STATEFREQ:
+        if (id >= PRIOR_COMBO_SYMDIR_UNIFORM && id <= PRIOR_COMBO_SYMDIR_INFINITE)
+            *lnPrior = LnStandardFreqs(param, v, w);
         if (id == PRIOR_COMBO_STATEFREQ_DIRICHLET) {
             QrlFlt alphaSum = 0.0;
             for (int i = 0; i < param->subValueCount; i++) {

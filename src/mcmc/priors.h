@@ -31,6 +31,11 @@ int CalcLnCoalescencePrior(const ChainTree *tree, QrlFlt *lnPrior, QrlFlt theta,
 QrlFlt BirthDeathLnNodeTerm(QrlFlt t, QrlFlt speciation, QrlFlt extinction, QrlFlt sampleProb);
 QrlFlt BirthDeathLnSurvivalTerm(QrlFlt t, QrlFlt speciation, QrlFlt extinction, QrlFlt sampleProb);
 
+// ln Dirichlet(alpha) at x, and the same with every parameter alpha; both
+// normalised, x of n parts.
+QrlFlt LnDirichletDensity(const QrlFlt *x, const QrlFlt *alpha, int n);
+QrlFlt LnSymmetricDirichletDensity(const QrlFlt *x, QrlFlt alpha, int n);
+
 // The joint prior term of three ordered omegas.
 QrlFlt CalcLnOmegaTriplePrior(QrlFlt a, QrlFlt b, QrlFlt c);
 

@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, MoveTable, testing::ValuesIn(moveTableCases),
 TEST(MoveKinds, DefaultsComeFromTheirCells) {
     ResetProposalSettings();
     FillMoveKinds();
-    ASSERT_EQ(numMoveKinds, 42);
+    ASSERT_EQ(numMoveKinds, 43);
     // Kind, name, rate, tunings: the multiplier tunings are 2 ln b.
     struct Row {
         int kind;
@@ -163,7 +163,8 @@ TEST(MoveKinds, DefaultsComeFromTheirCells) {
     EXPECT_EQ(KindAppliesTo(moveKinds[41], 94), 0);
     EXPECT_EQ(KindAppliesTo(moveKinds[41], 102), 1);
     // Cells no kind uses keep 1.0.
-    EXPECT_EQ(proposalRate[42], 1.0);
+    EXPECT_EQ(proposalRate[43], 1.0);
+    EXPECT_EQ(proposalTuning[43][0], 1.0);
     EXPECT_EQ(proposalTuning[99][1], 1.0);
 }
 
