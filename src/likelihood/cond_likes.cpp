@@ -62,12 +62,16 @@ Child PrepareChild(const NodeRec *x, const NodeRec *owner, int d, int c, int cat
     return {buffer, CondLikesAt(x, d, c), nullptr};
 }
 
+// The categories with matrices of their own: the gamma categories, or the
+// omega categories of a codon model, which then has one gamma category.
+int MatrixCategories(const ChainModel &m) { return m.gammaCatCount * m.omegaCatCount; }
+
 int Combine(NodeRec *p, int d, int c, bool root, bool fourState, bool tipTables = true) {
     const ChainModel &m = chainModels[d];
     ToggleBit(d, &p->condLikeSpaceBits);
     NoteSpaceToggle(c, p, d, SPACE_COND_LIKES);
     const LikeKernels &k = ActiveKernels();
-    const int cats = m.gammaCatCount;
+    const int cats = MatrixCategories(m);
     const int s = m.modelStateCount;
     const int patterns = m.patternCount;
     const int tipStride = (m.dataStateCount + 1) * s;
@@ -329,7 +333,7 @@ int RescaleCondLikesFourState(NodeRec *p, int division, int chain) {
 }
 int RescaleCondLikesNState(NodeRec *p, int division, int chain) {
     const ChainModel &m = chainModels[division];
-    return Rescale(p, division, chain, m.gammaCatCount * m.modelStateCount);
+    return Rescale(p, division, chain, MatrixCategories(m) * m.modelStateCount);
 }
 
 int DivisionLnLikeFourState(NodeRec *p, int division, int chain, QrlFlt *lnL, int weightSet) {

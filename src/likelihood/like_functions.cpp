@@ -9,6 +9,7 @@
 #include "likelihood/chain_model.h"
 #include "likelihood/chain_models.h"
 #include "likelihood/cond_likes.h"
+#include "likelihood/omega_cat_likes.h"
 #include "likelihood/pars_likes.h"
 #include "likelihood/run_state.h"
 #include "likelihood/trans_probs.h"
@@ -76,6 +77,11 @@ int ChooseLikeFunctions() {
         case DATA_DNA:
         case DATA_RNA:
             if (m.nucmodelCode == NUCMODEL_CODON && m.omegaCatCount > 1) {
+                m.combineCondLikes = CombineCondLikesOmegaCats;
+                m.combineRootCondLikes = CombineRootCondLikesOmegaCats;
+                m.rescaleCondLikes = RescaleCondLikesOmegaCats;
+                m.divisionLnLike = DivisionLnLikeOmegaCats;
+                m.fillTransProbs = NucleotideFill(m);
                 hasOmegaCats = 1;
                 break;
             }

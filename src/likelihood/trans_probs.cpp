@@ -26,17 +26,23 @@ double LengthFactor(const ChainModel &cm) {
     }
 }
 
-// v_k = brlen x f x m x r_k for the gamma categories of the division; m is
-// the rate multiplier, divided by 1 - pinvar when withPinvar is set.
+// The rate multiplier m of the division, divided by 1 - pinvar when
+// withPinvar is set, so that a branch counts substitutions over all sites.
+double BranchRate(const ChainModel &cm, int division, int chain, int withPinvar) {
+    const double m = DivisionRateMultiplier(division, chain);
+    if (withPinvar == 1 && cm.pinvarParam != nullptr)
+        return m / (1.0 - ParamValuesAt(cm.pinvarParam, chain, curState[chain])[0]);
+    return m;
+}
+
+// v_k = brlen x f x m x r_k for the gamma categories of the division, m as
+// BranchRate gives it.
 int CategoryLengths(const ChainModel &cm, const NodeRec *p, int division, int chain, double f, int withPinvar,
                     double *lengths) {
     const int state = curState[chain];
-    double m = DivisionRateMultiplier(division, chain);
-    if (withPinvar == 1 && cm.pinvarParam != nullptr)
-        m = m / (1.0 - ParamValuesAt(cm.pinvarParam, chain, state)[0]);
     const double *rates = cm.shapeParam != nullptr ? ParamSubValuesAt(cm.shapeParam, chain, state) : nullptr;
     const int count = cm.gammaCatCount;
-    const double base = p->brlen * f * m;
+    const double base = p->brlen * f * BranchRate(cm, division, chain, withPinvar);
     for (int k = 0; k < count; k++)
         lengths[k] = rates != nullptr ? base * rates[k] : base;
     return count;
@@ -92,7 +98,9 @@ int FillTransProbsEigenSets(NodeRec *p, int division, int chain) {
     if (set == nullptr)
         return 1;
     const int n = cm.modelStateCount;
-    const double v = p->brlen * LengthFactor(cm);
+    // Each set carries its gamma rate or omega value; the branch still takes
+    // the division's rate.
+    const double v = p->brlen * LengthFactor(cm) * BranchRate(cm, division, chain, 0);
     double *P = TransProbsAt(p, division, chain);
     for (int s = 0; s < cm.cijkSetCount; s++) {
         fillEigenProbs(P, n, set, set + 2 * n, &v, 1);
