@@ -11,13 +11,12 @@
 #include "interpreter/name_lists.h"
 #include "interpreter/output.h"
 #include "interpreter/run_conditions.h"
-#include "interpreter/shared_limits.h"
 #include "interpreter/yes_no_question.h"
 #include "likelihood/chain_model.h"
-#include "likelihood/chain_models.h"
 #include "likelihood/chain_taxa.h"
 #include "likelihood/chain_trees.h"
 #include "likelihood/like_storage.h"
+#include "likelihood/omega_cat_likes.h"
 #include "likelihood/param_records.h"
 #include "likelihood/prior_combos.h"
 #include "likelihood/run_state.h"
@@ -237,12 +236,7 @@ int IsCalibratedBrlens(const ParamRecord &p) {
            p.priorComboId <= PRIOR_COMBO_CLOCK_BRLENS_LAST;
 }
 
-// A division whose likelihood mixes omega categories.
-int HasOmegaCategories(int d) {
-    const ChainModel &m = chainModels[d];
-    return (m.dataType == DATA_DNA || m.dataType == DATA_RNA) && m.nucmodelCode == NUCMODEL_CODON &&
-           m.omegaCatCount > 1 && m.divisionLnLike != nullptr;
-}
+int HasOmegaCategories(int d) { return chainModels[d].divisionLnLike == DivisionLnLikeOmegaCats ? 1 : 0; }
 
 // The codons with a selection probability, each as its characters
 // (0-based) and the probability of its first character's pattern.

@@ -4,10 +4,12 @@
 // positive selection.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -558,11 +560,6 @@ namespace {
 
 // ---- probabilities of positive selection -------------------------------
 
-int NoLikelihood(NodeRec *, int, int, QrlFlt *lnL, int) {
-    *lnL = 0.0;
-    return 0;
-}
-
 // Per omega category a conditional likelihood equal in every state, so
 // that Lk is that value; the probability is then a closed form.
 struct SelectionCase {
@@ -624,8 +621,7 @@ TEST_F(Selection, OneColumnPerCodonAndNoneForExcludedOnes) {
         SCOPED_TRACE(excluded);
         fs::remove(File(".p"));
         PrepareCodons(excluded == 1 ? std::vector<std::string>{"exclude 4-6;"} : std::vector<std::string>{});
-        chainModels[0].divisionLnLike = NoLikelihood;
-        hasOmegaCats = 1;
+        ASSERT_EQ(hasOmegaCats, 1);
         WriteSamples({1});
         std::string header = "Gen\tLnL\tTL\tomega(1)\tomega(2)\tomega(3)\tpi(1)\tpi(2)\tpi(3)\t";
         std::string row = "1\t-1234.568\t1.500\t0.100000\t1.000000\t3.000000\t0.200000\t0.300000\t0.500000\t";
@@ -641,7 +637,41 @@ TEST_F(Selection, OneColumnPerCodonAndNoneForExcludedOnes) {
         }
         EXPECT_EQ(ParamLines(), header + "\n" + row + "\n");
         EXPECT_EQ(allocFlags[ALLOC_POS_SEL_PROBS], 0);
-        hasOmegaCats = 0;
+        likesetup::EndRun();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// With the likelihood's own conditional likelihoods: every category above
+// 1 gives 1, none gives 0, a mixture something between.
+TEST_F(Selection, TheLikelihoodsOwnValuesGiveProbabilitiesOfTheMixture) {
+    const struct {
+        std::vector<double> omegas;
+        const char *low, *high; // bounds of every column's value
+    } cases[] = {{{1.5, 1.5, 1.5}, "1.000000", "1.000000"},
+                 {{0.2, 0.6, 1.0}, "0.000000", "0.000000"},
+                 {{0.1, 1.0, 3.0}, "0.000001", "0.999999"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.omegas[0]);
+        fs::remove(File(".p"));
+        PrepareCodons({});
+        SetValues(PARAM_OMEGA, c.omegas);
+        ASSERT_TRUE(std::isfinite(likesetup::FullLnLike(0)));
+        WriteSamples({1});
+        const std::vector<std::string> lines = testsupport::SplitLines(ParamLines());
+        ASSERT_EQ(lines.size(), 2u);
+        std::vector<std::string> fields;
+        std::istringstream row(lines[1]);
+        for (std::string f; std::getline(row, f, '\t');)
+            fields.push_back(f);
+        ASSERT_EQ(fields.size(), 9u + 6u);
+        for (size_t k = 9; k < fields.size(); k++) {
+            EXPECT_GE(std::stod(fields[k]), std::stod(c.low)) << lines[1];
+            EXPECT_LE(std::stod(fields[k]), std::stod(c.high)) << lines[1];
+        }
         likesetup::EndRun();
     }
 }
