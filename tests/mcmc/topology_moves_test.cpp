@@ -109,8 +109,12 @@ const MoveCase moveCases[] = {
      ProposeLocal,
      {2 * std::log(2.0), 0},
      300},
-    {"ExtendingTbr", "run_vertebrates17.nex", {"lset nst=2 rates=gamma;"}, ProposeExtendingTBR,
-     {0.5, 2 * std::log(1.6)}, 400},
+    {"ExtendingTbr",
+     "run_vertebrates17.nex",
+     {"lset nst=2 rates=gamma;"},
+     ProposeExtendingTBR,
+     {0.5, 2 * std::log(1.6)},
+     400},
     {"ExtendingTbrLongWalks", "run_vertebrates17.nex", {}, ProposeExtendingTBR, {0.9, 2 * std::log(1.6)}, 300},
     {"ExtendingTbrToTheTips", "run_vertebrates17.nex", {}, ProposeExtendingTBR, {1.0, 2 * std::log(1.6)}, 300},
     {"NniOnTwoTrees",
@@ -329,10 +333,10 @@ TEST_F(TreeRun, ExtendingTbrWithCertainExtensionGivesNoNaN) {
 // The NNI of the parsimony model swaps one split for another on every tree
 // of its topology, with both ratios 0.
 TEST_F(TreeRun, ParsimonyNniChangesOneSplitOnEveryTree) {
-    ASSERT_EQ(Prepare("run_vertebrates17.nex",
-                      {twoHalves[0], twoHalves[1], "lset parsmodel=yes;", "unlink brlens=(all);"})
-                  .result,
-              0);
+    ASSERT_EQ(
+        Prepare("run_vertebrates17.nex", {twoHalves[0], twoHalves[1], "lset parsmodel=yes;", "unlink brlens=(all);"})
+            .result,
+        0);
     ParamRecord *topology = const_cast<ParamRecord *>(Topology());
     ASSERT_EQ(topology->priorComboId, 49);
     ASSERT_EQ(topology->subParamCount, 2);
