@@ -4,9 +4,10 @@
 // A one-branch update: the matrices of one tip's branch and the nodes on
 // its path to the root. For 4 states (GTR+G4 on the 17-taxon alignment), 20
 // states (WAG+G4 on the 37-taxon alignment) and 61 states (a codon model
-// with one omega on the codon alignment), and on random data of 64 taxa and
-// 1,000 patterns. tools/bench_vs_iqtree.sh compares the DNA and protein
-// full passes with iqtree2.
+// with one omega on the codon alignment), for restriction sites and
+// 5-state standard characters (gamma rates, Coding=Variable), and on random
+// data of 64 taxa and 1,000 patterns. tools/bench_vs_iqtree.sh compares the
+// DNA, protein, restriction and standard full passes with iqtree2.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -111,12 +112,16 @@ std::string WriteRandomMatrix(const std::string &type, int taxa, int sites) {
     std::ofstream out(path);
     std::mt19937 rng(11);
     out << "#NEXUS\nbegin data;\ndimensions ntax=" << taxa << " nchar=" << (type == "codon" ? 3 * sites : sites)
-        << ";\nformat datatype=" << (type == "protein" ? "protein" : "dna") << ";\nmatrix\n";
+        << ";\nformat datatype=" << (type == "codon" ? "dna" : type) << ";\nmatrix\n";
     for (int t = 0; t < taxa; t++) {
         out << "t" << t << " ";
         for (int s = 0; s < sites; s++) {
             if (type == "protein") {
                 out << aminoAcids[rng() % 20];
+            } else if (type == "restriction") {
+                out << "01"[rng() % 2];
+            } else if (type == "standard") {
+                out << "01234"[rng() % 5];
             } else if (type == "codon") {
                 std::string codon;
                 do {
@@ -158,12 +163,19 @@ const char *const gtrG4 =
 const char *const wagG4 = "lset rates=gamma ngammacat=4; prset aamodelpr=fixed(wag) shapepr=fixed(0.5);";
 const char *const codonOneOmega = "lset nucmodel=codon nst=2 code=universal omegavar=equal rates=equal; "
                                   "prset statefreqpr=fixed(equal) tratiopr=fixed(2) omegapr=fixed(0.4);";
+const char *const binaryG4 = "lset rates=gamma ngammacat=4 coding=variable; "
+                             "prset statefreqpr=fixed(0.35,0.65) shapepr=fixed(0.7);";
+const char *const mkG4 = "lset rates=gamma ngammacat=4 coding=variable; prset shapepr=fixed(0.7);";
 
 Data Dna17() { return {DataPath("dna17.nex"), DataPath("dna17.tre"), gtrG4}; }
 Data Aa37() { return {DataPath("aa37.nex"), DataPath("aa37.tre"), wagG4}; }
 Data Codon7() { return {DataPath("codon7.nex"), DataPath("codon7.tre"), codonOneOmega}; }
+Data Bin12() { return {DataPath("bin12.nex"), DataPath("bin12.tre"), binaryG4}; }
+Data Std5() { return {DataPath("std5.nex"), DataPath("std12.tre"), mkG4}; }
 Data Sim64Dna() { return {WriteRandomMatrix("dna", 64, 1000), "", gtrG4}; }
 Data Sim64Aa() { return {WriteRandomMatrix("protein", 64, 1000), "", wagG4}; }
+Data Sim64Binary() { return {WriteRandomMatrix("restriction", 64, 1000), "", binaryG4}; }
+Data Sim64Std5() { return {WriteRandomMatrix("standard", 64, 1000), "", mkG4}; }
 Data Sim64Codon() { return {WriteRandomMatrix("codon", 64, 1000), "", codonOneOmega}; }
 
 void Counters(benchmark::State &state) {
@@ -243,11 +255,17 @@ BENCHMARK_CAPTURE(FullPass, Codon7, Codon7)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FullPass, Sim64Dna4, Sim64Dna)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FullPass, Sim64Aa20, Sim64Aa)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FullPass, Sim64Codon61, Sim64Codon)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullPass, Bin12Binary, Bin12)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullPass, Std5Mk, Std5)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullPass, Sim64Binary, Sim64Binary)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullPass, Sim64Std5, Sim64Std5)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneBranch, Dna17Gtr, Dna17)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneBranch, Aa37Wag, Aa37)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneBranch, Codon7, Codon7)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneBranch, Sim64Dna4, Sim64Dna)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneBranch, Sim64Aa20, Sim64Aa)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneBranch, Sim64Codon61, Sim64Codon)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OneBranch, Sim64Binary, Sim64Binary)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OneBranch, Sim64Std5, Sim64Std5)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -14,7 +14,8 @@
 # Usage: tools/bench_vs_iqtree.sh [BUILD_DIR]   (default build-bench; the
 # folder must hold quorlin_bench, configured with -DQUORLIN_BENCH=ON)
 # Environment: CORE (default 2), REPS (default 5), DNA_FILTER, AA_FILTER,
-# CODON_FILTER (benchmark filter names of our full passes).
+# CODON_FILTER, BINARY_FILTER, STD_FILTER (benchmark filter names of our full
+# passes).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,6 +27,8 @@ reps=${REPS:-5}
 dna_filter=${DNA_FILTER:-'FullPass/Dna17Gtr$'}
 aa_filter=${AA_FILTER:-'FullPass/Aa37Wag$'}
 codon_filter=${CODON_FILTER:-'FullPass/Codon7$'}
+binary_filter=${BINARY_FILTER:-'FullPass/Bin12Binary$'}
+std_filter=${STD_FILTER:-'FullPass/Std5Mk$'}
 data=$root/tests/likelihood/data/lnl
 
 if [ ! -x "$bench" ]; then
@@ -56,7 +59,8 @@ median() { sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 # iqtree2's seconds per pass: slope of the median times at N = 1,000 and 10,000.
 iqtree_pass() {
-  local aln=$1 tree=$2 model=$3 n t0 t1 i
+  local aln=$1 tree=$2 model=$3 seqtype=${4:-} n t0 t1 i st=()
+  [ -n "$seqtype" ] && st=(-st "$seqtype")
   : >"$work/times"
   for n in 1000 10000; do
     # the tree file may hold the Newick over several lines
@@ -65,7 +69,7 @@ iqtree_pass() {
     for i in 1 2 3 4 5; do
       rm -f "$work"/iq.*
       t0=$(date +%s.%N)
-      taskset -c "$core" iqtree2 -s "$aln" -te "$work/one.tre" -blfix -m "$model" \
+      taskset -c "$core" iqtree2 -s "$aln" "${st[@]}" -te "$work/one.tre" -blfix -m "$model" \
         -z "$work/trees_$n" -n 0 -T 1 -keep-ident -pre "$work/iq" -quiet -redo >/dev/null 2>&1
       t1=$(date +%s.%N)
       echo "$n $(echo "$t1 - $t0" | bc -l)" >>"$work/times"
@@ -94,6 +98,25 @@ out=$(our_pass "$aa_filter") || exit 1
 read -r aa_ours aa_name <<<"$out"
 aa_iq=$(iqtree_pass "$data/aa37.nex" "$data/aa37.tre" 'WAG+G4{0.5}')
 report "protein WAG+G4 ($aa_name)" "$aa_ours" "$aa_iq"
+
+# Restriction sites and 5-state standard characters, both conditioned on
+# the variable patterns (+ASC). iqtree2 reads neither datatype from NEXUS,
+# so it gets the matrices as PHYLIP.
+to_phylip() {
+  awk '/^ *matrix/ {m = 1; next} m && /^ *;/ {m = 0} m && NF == 2 {n[++k] = $1; s[k] = $2}
+       END {print k, length(s[1]); for (i = 1; i <= k; i++) print n[i], s[i]}' "$1" >"$2"
+}
+to_phylip "$data/bin12.nex" "$work/bin12.phy"
+to_phylip "$data/std5.nex" "$work/std5.phy"
+out=$(our_pass "$binary_filter") || exit 1
+read -r bin_ours bin_name <<<"$out"
+bin_iq=$(iqtree_pass "$work/bin12.phy" "$data/bin12.tre" 'GTR2+F{0.35,0.65}+G4{0.7}+ASC' BIN)
+report "binary GTR2+G4+ASC ($bin_name)" "$bin_ours" "$bin_iq"
+
+out=$(our_pass "$std_filter") || exit 1
+read -r std_ours std_name <<<"$out"
+std_iq=$(iqtree_pass "$work/std5.phy" "$data/std12.tre" 'MK+G4{0.7}+ASC' MORPH)
+report "5-state MK+G4+ASC ($std_name)" "$std_ours" "$std_iq"
 
 if out=$(our_pass "$codon_filter" 2>/dev/null); then
   read -r codon_ours codon_name <<<"$out"
