@@ -247,6 +247,23 @@ TEST_P(PriorOnlyTopology, TopologiesSplitsAndBranchLengthsFollowThePrior) {
     }
 }
 
+// Three taxa have one topology and no interior branch: the topology moves
+// leave every state as it is, and the run ends with the branch-length
+// moves alone changing it.
+using ThreeTaxaRun = prioronly::PriorOnlyRun;
+
+TEST_F(ThreeTaxaRun, TheTopologyMovesAreNoOps) {
+    Load("like_three.nex", {jc, exponential}, {ITEM_LOCAL, ITEM_EXTENDING_TBR, ITEM_BRLEN_MULTIPLIER});
+    ASSERT_FALSE(HasFatalFailure());
+    Run("ngen=3000 samplefreq=100 printfreq=3000 nchains=1 savebrlens=yes seed=7919");
+    ASSERT_FALSE(HasFatalFailure());
+    const treesamples::TreeFile file = treesamples::ReadTreeFile((dir / "run.t").string());
+    ASSERT_EQ(file.trees.size(), 31u);
+    for (const SampledTree &t : file.trees)
+        EXPECT_TRUE(t.splits.empty());
+    EXPECT_NE(file.trees.front().length, file.trees.back().length);
+}
+
 INSTANTIATE_TEST_SUITE_P(Moves, PriorOnlyTopology, testing::ValuesIn(topologyCases),
                          [](const testing::TestParamInfo<TopologyCase> &info) { return info.param.name; });
 
