@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -11,6 +12,7 @@
 #include "likelihood/chain_model.h"
 #include "likelihood/param_records.h"
 #include "likelihood/run_state.h"
+#include "likelihood/site_patterns.h"
 #include "likelihood/state_copy.h"
 #include "mcmc/chain_loop.h"
 #include "mcmc/chain_settings.h"
@@ -20,6 +22,7 @@
 #include "numerics/random_numbers.h"
 #include "support/sample_stats.h"
 #include "support/session.h"
+#include "summary/summary_settings.h"
 
 namespace {
 
@@ -391,6 +394,77 @@ TEST_F(ChainLoop, TheDebugCheckPassesAnHonestRun) {
     session::Outcome run = session::Type("mcmc ngen=300 nchains=2 reweight=(20,20);");
     EXPECT_EQ(run.result, 0) << run.out;
     EXPECT_EQ(run.out.find("recomputed from scratch"), std::string::npos) << run.out;
+}
+
+// Sumt and Comparetree default to the tree file the run wrote, named after
+// the last executed file: ".t" with one tree per chain, else the first of
+// ".tree<k>.t".
+TEST_F(ChainLoop, TheSummariesFollowTheRunsTreeFiles) {
+    session::Outcome run = RecordedRun("mcmc ngen=1;");
+    ASSERT_EQ(run.result, 0) << run.out;
+    EXPECT_STREQ(sumtSettings.filename, "run_dna.nex.t");
+    EXPECT_STREQ(comparetreeSettings.filename1, "run_dna.nex.t");
+    EXPECT_STREQ(comparetreeSettings.filename2, "run_dna.nex.t");
+
+    Load("model_dna3.nex", {"lset nst=1;", "prset statefreqpr=fixed(equal);", "unlink topology=(all) brlens=(all);"});
+    OnlyCells({BRLEN_MULTIPLIER_CELL});
+    kindProposalSource = RecordForEveryKind;
+    run = session::Type("mcmc ngen=1;");
+    ASSERT_EQ(run.result, 0) << run.out;
+    EXPECT_STREQ(sumtSettings.filename, "model_dna3.nex.tree1.t");
+    EXPECT_STREQ(comparetreeSettings.filename2, "model_dna3.nex.tree1.t");
+}
+
+// An array of the loop still allocated refuses the run before any file.
+TEST_F(ChainLoop, AnArrayStillAllocatedStopsTheRunBeforeItsFiles) {
+    // The failed run frees it with the rest.
+    curLnPr = static_cast<QrlFlt *>(std::calloc(1, sizeof(QrlFlt)));
+    allocFlags[ALLOC_CUR_LN_PR] = 1;
+    session::Outcome run = RecordedRun("mcmc ngen=1;");
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(allocFlags[ALLOC_CUR_LN_PR], 0);
+    EXPECT_EQ(session::HasLine(run.out, "   curLnPr is already allocated"), 1) << run.out;
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(std::filesystem::exists(folder + "/run.p"));
+    EXPECT_EQ(allocFlags[ALLOC_CUR_LN_L], 0);
+    EXPECT_EQ(allocFlags[ALLOC_CHAIN_ID], 0);
+}
+
+// Parsimony divisions under reweighted swaps: the lengths computed for a
+// swap change nothing, and an accepted one leaves each chain's length and
+// likelihood those of its new weights (the debug build checks them every
+// hundred generations).
+std::vector<double> lengthGaps;
+
+// The cached parsimony length against the cached log likelihood
+// -(length + sites) ln 4 under the chain's own weights.
+int CompareParsimonyLength(ParamRecord *, int chain, int *, double *lnPriorRatio, double *lnProposalRatio,
+                           double *) {
+    *lnPriorRatio = *lnProposalRatio = 0.0;
+    const ChainModel &m = chainModels[0];
+    const int s = curState[chain];
+    const double *weights =
+        numSitesOfPat + static_cast<size_t>(chainId[chain]) * static_cast<size_t>(numPatterns) + m.firstPattern;
+    double sites = 0.0;
+    for (int i = 0; i < m.patternCount; i++)
+        sites += weights[i];
+    lengthGaps.push_back(m.parsLength[chain][s] - (-m.lnLikeCache[chain][s] / std::log(4.0) - sites));
+    return 0;
+}
+
+TEST_F(ChainLoop, ParsimonyRunsSwapWithReweighting) {
+    lengthGaps.clear();
+    Load("run_dna.nex", {"lset parsmodel=yes;"});
+    kindProposalSource = [](int) -> ProposeFn { return CompareParsimonyLength; };
+    autocloseFlag = 1;
+    session::Outcome run = session::Type("mcmc ngen=400 nchains=3 temp=0.02 reweight=(30,30) seed=5;");
+    EXPECT_EQ(run.result, 0) << run.out;
+    EXPECT_EQ(run.out.find("recomputed from scratch"), std::string::npos) << run.out;
+    ASSERT_EQ(lengthGaps.size(), 1200u);
+    for (size_t k = 0; k < lengthGaps.size(); k++)
+        ASSERT_NEAR(lengthGaps[k], 0.0, 1e-9) << "call " << k;
+    // Swaps were taken, so the lengths had new weights to follow.
+    EXPECT_EQ(run.out.find("      1 |        0.00  0.00 "), std::string::npos) << run.out;
 }
 
 // The sample files of a run with the moves the program builds.

@@ -13,6 +13,7 @@
 #include "mcmc/heat_swaps.h"
 #include "mcmc/loop_run.h"
 #include "numerics/random_numbers.h"
+#include "support/sample_stats.h"
 #include "support/session.h"
 #include "support/test_support.h"
 
@@ -266,9 +267,11 @@ TEST_F(SwapsWithReweighting, AnExchangeCarriesTheNewWeightsIntoTheCaches) {
     kindProposalSource = [](int) -> ProposeFn { return CompareWithCaches; };
     autocloseFlag = 1;
     ASSERT_EQ(SetAuxSeed(2718), 0);
-    session::Outcome run = session::Type("mcmc ngen=300 nchains=3 temp=0.05 reweight=(30,30) seed=99;");
+    const int ngen = 300 * samplestats::SamplerScale();
+    session::Outcome run = session::Type("mcmc nchains=3 temp=0.05 reweight=(30,30) seed=99 ngen=" +
+                                         std::to_string(ngen) + ";");
     ASSERT_EQ(run.result, 0) << run.out;
-    ASSERT_EQ(cacheGaps.size(), 900u);
+    ASSERT_EQ(cacheGaps.size(), static_cast<size_t>(3 * ngen));
     for (size_t k = 0; k < cacheGaps.size(); k++)
         ASSERT_NEAR(cacheGaps[k], 0.0, 1e-9) << "call " << k;
     // Some exchanges were taken, so the check had something to see.
