@@ -25,6 +25,7 @@
 #include "interpreter/output.h"
 #include "interpreter/tokenizer.h"
 #include "likelihood/aa_models.h"
+#include "likelihood/chain_model.h"
 #include "likelihood/chain_ln_like.h"
 #include "likelihood/chain_taxa.h"
 #include "likelihood/codon_checks.h"
@@ -163,6 +164,14 @@ const char *const gtrG4 =
 const char *const wagG4 = "lset rates=gamma ngammacat=4; prset aamodelpr=fixed(wag) shapepr=fixed(0.5);";
 const char *const codonOneOmega = "lset nucmodel=codon nst=2 code=universal omegavar=equal rates=equal; "
                                   "prset statefreqpr=fixed(equal) tratiopr=fixed(2) omegapr=fixed(0.4);";
+const char *const covarionGtrG4 = "lset nst=6 covarion=yes rates=gamma ngammacat=4; prset "
+                                  "statefreqpr=fixed(0.1,0.2,0.3,0.4) revmatpr=fixed(1,2,3,4,5,6) "
+                                  "covswitchpr=fixed(0.6,0.4) shapepr=fixed(0.5);";
+const char *const covarionWagG4 = "lset covarion=yes rates=gamma ngammacat=4; prset aamodelpr=fixed(wag) "
+                                  "covswitchpr=fixed(0.6,0.4) shapepr=fixed(0.5);";
+const char *const codonM3 = "lset nucmodel=codon nst=2 code=universal omegavar=m3; prset statefreqpr=fixed(equal) "
+                            "tratiopr=fixed(2) m3omegapr=fixed(0.05,0.8,3.5) codoncatfreqs=fixed(0.5,0.3,0.2);";
+
 const char *const binaryG4 = "lset rates=gamma ngammacat=4 coding=variable; "
                              "prset statefreqpr=fixed(0.35,0.65) shapepr=fixed(0.7);";
 const char *const mkG4 = "lset rates=gamma ngammacat=4 coding=variable; prset shapepr=fixed(0.7);";
@@ -170,6 +179,9 @@ const char *const mkG4 = "lset rates=gamma ngammacat=4 coding=variable; prset sh
 Data Dna17() { return {DataPath("dna17.nex"), DataPath("dna17.tre"), gtrG4}; }
 Data Aa37() { return {DataPath("aa37.nex"), DataPath("aa37.tre"), wagG4}; }
 Data Codon7() { return {DataPath("codon7.nex"), DataPath("codon7.tre"), codonOneOmega}; }
+Data Dna17Covarion() { return {DataPath("dna17.nex"), DataPath("dna17.tre"), covarionGtrG4}; }
+Data Aa37Covarion() { return {DataPath("aa37.nex"), DataPath("aa37.tre"), covarionWagG4}; }
+Data Codon7M3() { return {DataPath("codon7.nex"), DataPath("codon7.tre"), codonM3}; }
 Data Bin12() { return {DataPath("bin12.nex"), DataPath("bin12.tre"), binaryG4}; }
 Data Std5() { return {DataPath("std5.nex"), DataPath("std12.tre"), mkG4}; }
 Data Sim64Dna() { return {WriteRandomMatrix("dna", 64, 1000), "", gtrG4}; }
@@ -177,6 +189,8 @@ Data Sim64Aa() { return {WriteRandomMatrix("protein", 64, 1000), "", wagG4}; }
 Data Sim64Binary() { return {WriteRandomMatrix("restriction", 64, 1000), "", binaryG4}; }
 Data Sim64Std5() { return {WriteRandomMatrix("standard", 64, 1000), "", mkG4}; }
 Data Sim64Codon() { return {WriteRandomMatrix("codon", 64, 1000), "", codonOneOmega}; }
+Data Sim64DnaCovarion() { return {WriteRandomMatrix("dna", 64, 1000), "", covarionGtrG4}; }
+Data Sim64CodonM3() { return {WriteRandomMatrix("codon", 64, 1000), "", codonM3}; }
 
 void Counters(benchmark::State &state) {
     state.counters["patterns"] = numPatterns;
@@ -191,6 +205,31 @@ void FullPass(benchmark::State &state, Data (*data)()) {
     }
     QrlFlt lnL = 0.0;
     for (auto _ : state) {
+        MarkAllDivisionsForUpdate();
+        MarkChainTreesForUpdate(0);
+        lnL = ChainLnLike(0);
+        benchmark::DoNotOptimize(lnL);
+    }
+    Counters(state);
+    state.counters["lnL"] = lnL;
+    EndRun();
+}
+
+// A full pass that first rebuilds the eigen sets, as every evaluation of a
+// program that estimates the rate matrix does; tools/bench_vs_iqtree.sh sets
+// M3 timed this way beside codeml's evaluations. Beside it the covarion
+// models (GTR+G4, 8 states; WAG+G4, 40) and M3 with 3 omega categories in
+// the ordinary passes.
+void FullPassNewRateMatrix(benchmark::State &state, Data (*data)()) {
+    if (Load(data()) != 0) {
+        state.SkipWithError("the run could not be prepared");
+        EndRun();
+        return;
+    }
+    QrlFlt lnL = 0.0;
+    for (auto _ : state) {
+        for (int d = 0; d < numActiveDivisions; d++)
+            chainModels[d].cijkStale[0][curState[0]] = 1;
         MarkAllDivisionsForUpdate();
         MarkChainTreesForUpdate(0);
         lnL = ChainLnLike(0);
@@ -255,6 +294,13 @@ BENCHMARK_CAPTURE(FullPass, Codon7, Codon7)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FullPass, Sim64Dna4, Sim64Dna)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FullPass, Sim64Aa20, Sim64Aa)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FullPass, Sim64Codon61, Sim64Codon)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullPass, Dna17CovarionGtr, Dna17Covarion)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullPass, Aa37CovarionWag, Aa37Covarion)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullPass, Codon7M3, Codon7M3)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullPass, Sim64Covarion8, Sim64DnaCovarion)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullPass, Sim64CodonM3, Sim64CodonM3)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullPassNewRateMatrix, Codon7M3, Codon7M3)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FullPassNewRateMatrix, Sim64CodonM3, Sim64CodonM3)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FullPass, Bin12Binary, Bin12)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FullPass, Std5Mk, Std5)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(FullPass, Sim64Binary, Sim64Binary)->Unit(benchmark::kMicrosecond);
@@ -265,6 +311,10 @@ BENCHMARK_CAPTURE(OneBranch, Codon7, Codon7)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneBranch, Sim64Dna4, Sim64Dna)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneBranch, Sim64Aa20, Sim64Aa)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneBranch, Sim64Codon61, Sim64Codon)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OneBranch, Dna17CovarionGtr, Dna17Covarion)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OneBranch, Codon7M3, Codon7M3)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OneBranch, Sim64Covarion8, Sim64DnaCovarion)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(OneBranch, Sim64CodonM3, Sim64CodonM3)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneBranch, Sim64Binary, Sim64Binary)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(OneBranch, Sim64Std5, Sim64Std5)->Unit(benchmark::kMicrosecond);
 

@@ -122,3 +122,79 @@ if out=$(our_pass "$codon_filter" 2>/dev/null); then
   read -r codon_ours codon_name <<<"$out"
   awk -v n="$codon_name" -v o="$codon_ours" 'BEGIN {printf "%-34s ours %10.3f us  (iqtree2 cannot fix a codon model)\n", "codon, one omega (" n ")", o * 1e6}'
 fi
+
+# Covarion models: iqtree2 has none, so ours alone, beside the plain model's
+# full pass above (same alignment and tree, twice the states).
+cov_filter=${COVARION_FILTER:-'FullPass/Dna17CovarionGtr$'}
+if out=$(our_pass "$cov_filter" 2>/dev/null); then
+  read -r cov_ours cov_name <<<"$out"
+  awk -v n="$cov_name" -v o="$cov_ours" 'BEGIN {printf "%-34s ours %10.3f us  (iqtree2 has no covarion model)\n", "covarion GTR+G4 (" n ")", o * 1e6}'
+fi
+
+# M3 with 3 omega categories beside codeml (Debian package paml): its run time
+# with branch lengths and kappa fixed over the likelihood evaluations it
+# reports ("N lfun"); every one of them takes new omegas or frequencies and so
+# rebuilds the eigen systems, as our pass with a new rate matrix does. The
+# run's set-up counts in codeml's figure, which bounds its pass from above.
+m3_filter=${M3_FILTER:-'FullPassNewRateMatrix/Codon7M3$'}
+if command -v codeml >/dev/null && out=$(our_pass "$m3_filter" 2>/dev/null); then
+  read -r m3_ours m3_name <<<"$out"
+  mkdir -p "$work/codeml"
+  /usr/bin/python3 - "$data/codon7.nex" "$data/codon7.tre" "$work/codeml" <<'PYEOF'
+import re, sys
+nex, tre, out = sys.argv[1:4]
+rows, inside = [], False
+for line in open(nex):
+    s = line.strip()
+    if s.lower() == "matrix":
+        inside = True
+    elif inside and s == ";":
+        break
+    elif inside and s:
+        rows.append(s.split())
+with open(out + "/seq.txt", "w") as f:
+    f.write("%d %d\n" % (len(rows), len(rows[0][1])))
+    for name, seq in rows:
+        f.write("%s  %s\n" % (name, seq))
+# codeml's branch lengths count substitutions per codon, ours per nucleotide
+newick = re.sub(r":([0-9.eE+-]+)", lambda m: ":%.10f" % (3 * float(m.group(1))), open(tre).read().replace("\n", ""))
+with open(out + "/tree.txt", "w") as f:
+    f.write("%d 1\n%s\n" % (len(rows), newick.strip()))
+PYEOF
+  cat >"$work/codeml/codeml.ctl" <<'CTLEOF'
+seqfile = seq.txt
+treefile = tree.txt
+outfile = out.txt
+noisy = 1
+verbose = 0
+runmode = 0
+seqtype = 1
+CodonFreq = 0
+clock = 0
+model = 0
+NSsites = 3
+ncatG = 3
+icode = 0
+fix_kappa = 1
+kappa = 2
+fix_omega = 0
+omega = 0.4
+fix_alpha = 1
+alpha = 0
+cleandata = 0
+fix_blength = 2
+method = 0
+getSE = 0
+RateAncestor = 0
+CTLEOF
+  : >"$work/m3_times"
+  for i in 1 2 3 4 5; do
+    t0=$(date +%s.%N)
+    calls=$(cd "$work/codeml" && taskset -c "$core" codeml codeml.ctl </dev/null 2>/dev/null | awk '/lfun/ {print $1}' | tail -1)
+    t1=$(date +%s.%N)
+    echo "$(echo "($t1 - $t0) / $calls" | bc -l)" >>"$work/m3_times"
+  done
+  m3_codeml=$(median <"$work/m3_times")
+  awk -v n="$m3_name" -v o="$m3_ours" -v t="$m3_codeml" \
+    'BEGIN {printf "%-34s ours %10.3f us  codeml %10.3f us  ratio %.3f\n", "M3, 3 omega categories (" n ")", o * 1e6, t * 1e6, o / t}'
+fi

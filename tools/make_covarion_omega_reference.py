@@ -26,13 +26,15 @@ built from their definitions:
 It is first shown to agree with the programs on the cases they share:
   - the covarion model with switching rates near 0 is the plain model with
     invariable sites of proportion 1 - p (iqtree2: HKY+I, GTR+I+G4, WAG+I,
-    Poisson+I+G4 with fixed parameters);
+    WAG+I+G4, Poisson+I, Poisson+I+G4 with fixed parameters; WAG+I is met only
+    to about 1e-4 by eigen-based matrices, see the test);
   - M3 at codeml's own optimum (NSsites = 3, ncatG = 3, CodonFreq = 0, kappa
     and branch lengths estimated), with its printed parameters (6 decimals);
   - M3 with three equal omegas is codeml's one-omega model M0.
-The other cases (covarion at ordinary switching rates, with gamma and
-invariable sites, M3 at fixed values, Ny98, M10) have no program to compare
-with and rest on this evaluator alone.
+The other cases (covarion at ordinary switching rates, with and without
+gamma rates, which the program does not combine with invariable sites; M3 at
+fixed values, Ny98, M10) have no program to compare with and rest on this
+evaluator alone.
 """
 import os
 import re

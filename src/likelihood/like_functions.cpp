@@ -60,10 +60,10 @@ int InformativeMultistate(int d) {
 
 } // namespace
 
-// The rows of the table that this engine serves (nucleotide, doublet, codon
-// with one omega category, amino acid, restriction, standard, parsimony,
-// autocorrelated gamma) get their functions; the other models keep empty
-// slots, which the chain likelihood refuses rather than read as 0.
+// Every division gets the functions of its row of the table (nucleotide,
+// covarion, doublet, codon with or without omega categories, amino acid,
+// restriction, standard, parsimony, autocorrelated gamma); a continuous
+// division gets none and contributes nothing.
 int ChooseLikeFunctions() {
     if (CheckAdgammaDivisions() == 1)
         return 1;
