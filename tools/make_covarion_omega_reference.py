@@ -310,7 +310,9 @@ def main():
     lnl, m3tree, kappa, freqs, omegas = codeml_m3_optimum(work, names, seqs, newick)
     # Prset takes only increasing omegas; on this alignment codeml's optimum
     # merges two classes, so a tie in the printed digits is broken by 1e-6,
-    # which moves lnL only to second order at the optimum
+    # which moves lnL only to second order at the optimum. codeml's starting
+    # values are random: how the merged classes share their frequency differs
+    # from run to run, lnL not (within 1e-9).
     omegas = list(omegas)
     for k in (1, 2):
         if omegas[k] <= omegas[k - 1]:
