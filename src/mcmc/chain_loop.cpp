@@ -255,6 +255,9 @@ int CheckRunningValues(const int *lastMove) {
         curState[i] ^= 1;
         MarkAllDivisionsForUpdate();
         MarkChainTreesForUpdate(i);
+        // The eigen systems too, so a move that left one stale shows.
+        for (int d = 0; d < numActiveDivisions; d++)
+            chainModels[d].cijkStale[i][curState[i]] = 1;
         const QrlFlt lnL = ChainLnLike(i);
         QrlFlt lnPrior = 0.0;
         const int priorFailed = CalcLnPrior(i, &lnPrior);
