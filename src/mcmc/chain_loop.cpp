@@ -238,7 +238,9 @@ void PrintChainProgress(int gen, std::time_t now, std::time_t start) {
     }
     if (gen > 1) {
         const double perGeneration = std::difftime(now, start) / gen;
-        const int t = static_cast<int>(perGeneration * (static_cast<double>(mcmcSettings.ngen) - gen));
+        const double left = perGeneration * (static_cast<double>(mcmcSettings.ngen) - gen);
+        // A slow run of very many generations would pass what an int holds.
+        const int t = left < static_cast<double>(INT_MAX) ? static_cast<int>(left) : INT_MAX;
         PrintMessage("-- %d:", t / 3600);
         const int minutes = (t % 3600) / 60, seconds = t % 60;
         PrintMessage(minutes > 9 ? "%d:" : "0%d:", minutes);
