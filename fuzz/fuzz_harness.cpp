@@ -57,7 +57,20 @@ void InitOnce() {
     const char *seedDir = std::getenv("QUORLIN_FUZZ_SEEDS");
     seeds = seedDir != nullptr ? fs::path(seedDir) : fs::path(QUORLIN_FUZZ_SEED_DIR);
     startFolder = fs::current_path();
-    scratch = fs::temp_directory_path() / ("quorlin-fuzz-" + std::to_string(getpid()));
+    // Memory-backed when the machine has it: the per-input emptying of the
+    // folder would otherwise cost more than the input itself.
+    const char *scratchBase = std::getenv("QUORLIN_FUZZ_SCRATCH");
+    std::error_code ec;
+    const fs::path base = scratchBase != nullptr          ? fs::path(scratchBase)
+                          : fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm")
+                                                              : fs::temp_directory_path();
+    scratch = base / ("quorlin-fuzz-" + std::to_string(getpid()));
+    fs::remove_all(scratch, ec);
+    fs::create_directories(scratch, ec);
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(scratch, ignored);
+    });
     if (std::getenv("QUORLIN_FUZZ_VERBOSE") == nullptr)
         std::freopen("/dev/null", "w", stdout);
     for (int i = 0; i < NUM_COMMANDS; i++) {
@@ -70,9 +83,9 @@ void InitOnce() {
 void StartInput(const uint8_t *stdinText, size_t stdinSize) {
     InitOnce();
     std::error_code ec;
-    fs::current_path(fs::temp_directory_path(), ec);
-    fs::remove_all(scratch, ec);
     fs::create_directories(scratch, ec);
+    for (const fs::directory_entry &e : fs::directory_iterator(scratch, ec))
+        fs::remove_all(e.path(), ec);
     for (const char *name : SEED_FIXTURES)
         fs::copy_file(seeds / name, scratch / name, fs::copy_options::overwrite_existing, ec);
     fs::current_path(scratch, ec);
