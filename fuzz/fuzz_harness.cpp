@@ -25,8 +25,8 @@ namespace {
 constexpr long long FUZZ_MEMORY_LIMIT = 1LL << 30;
 // A run's length is the user's to choose; under the fuzzer it is only time,
 // so runs are cut to a few generations and chains.
-constexpr int FUZZ_MAX_GENERATIONS = 20;
-constexpr int FUZZ_MAX_CHAINS = 4;
+constexpr int FUZZ_MAX_GENERATIONS = 5;
+constexpr int FUZZ_MAX_CHAINS = 2;
 
 fs::path scratch;
 fs::path seeds;
