@@ -12,6 +12,10 @@ int AllocHeapArray(const HeapArray &array, size_t count, const char *routine) {
         PrintMessage("%s   %s not free in %s\n", messageIndent, array.name, routine);
         return 1;
     }
+    return AllocFlaggedArray(array, count);
+}
+
+int AllocFlaggedArray(const HeapArray &array, size_t count) {
     // calloc(0, n) may give nullptr, which would read as a failure.
     size_t elements = count > 0 ? count : 1;
     void *p = elements <= SIZE_MAX / array.elementSize ? std::calloc(elements, array.elementSize) : nullptr;

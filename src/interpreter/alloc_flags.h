@@ -128,6 +128,10 @@ template <typename T, T **Slot> struct HeapSlot {
 // while the flag is still set ("<name> not free in <routine>") and reports a
 // failed allocation with the byte count. Returns 0 or 1.
 int AllocHeapArray(const HeapArray &array, size_t count, const char *routine);
+// The allocation alone, for callers that word their own refusal of a set
+// flag: zeroed elements, the flag set, a failure reported with the byte
+// count. Returns 0 or 1.
+int AllocFlaggedArray(const HeapArray &array, size_t count);
 
 // Frees every array of the group whose flag is set, sets its pointer to
 // nullptr and clears the flags afterwards, so arrays that share a flag go

@@ -46,15 +46,7 @@ int AllocLoopArray(const HeapArray &array, size_t count) {
         PrintMessage("%s   %s is already allocated\n", messageIndent, array.name);
         return 1;
     }
-    void *p = std::calloc(count > 0 ? count : 1, array.elementSize);
-    if (p == nullptr) {
-        PrintMessage("%s   Problem allocating %s (%.0f)\n", messageIndent, array.name,
-                     static_cast<double>(count) * static_cast<double>(array.elementSize));
-        return 1;
-    }
-    array.set(p);
-    allocFlags[array.flag] = 1;
-    return 0;
+    return AllocFlaggedArray(array, count);
 }
 
 const HeapArray *ChainIdArray() {
