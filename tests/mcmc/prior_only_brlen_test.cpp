@@ -3,7 +3,7 @@
 // the tree length and the clock waiting time within 4 Monte Carlo standard
 // errors. A wrong Hastings ratio shifts these moments and no single step
 // shows it. QUORLIN_SAMPLER_SCALE lengthens the runs
-// (tools/run_brlen_sampler_checks.sh).
+// (tools/run_sampler_checks.sh brlen).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,7 +33,7 @@ struct BrlenCase {
     int item;
     double mean, variance; // of one branch length under the prior on [1e-6, upper]
     int generations;       // before the sampler scale
-    bool fullSetOnly;      // left to tools/run_brlen_sampler_checks.sh
+    bool fullSetOnly;      // left to tools/run_sampler_checks.sh brlen
 };
 void PrintTo(const BrlenCase &c, std::ostream *os) { *os << c.name; }
 
@@ -61,7 +61,7 @@ class PriorOnlyBrlens : public prioronly::PriorOnlyRun, public testing::WithPara
 TEST_P(PriorOnlyBrlens, EachBranchAndTheTreeLengthFollowThePrior) {
     const BrlenCase &c = GetParam();
     if (c.fullSetOnly && samplestats::SamplerScale() == 1)
-        GTEST_SKIP() << "run by tools/run_brlen_sampler_checks.sh";
+        GTEST_SKIP() << "run by tools/run_sampler_checks.sh brlen";
     Load("prior_only6.nex",
          {"lset nst=1;", "prset statefreqpr=fixed(equal) brlenspr=unconstrained:" + std::string(c.prior) + ";"},
          {c.item});

@@ -189,7 +189,7 @@ struct CoalescentCase {
 
 // The cases that only the full set runs (QUORLIN_SAMPLER_SCALE above 1).
 bool SkippedInTheSuite(bool fullSetOnly) { return fullSetOnly && samplestats::SamplerScale() == 1; }
-constexpr const char *fullSetNote = "in the full set only: tools/run_clock_topology_checks.sh";
+constexpr const char *fullSetNote = "in the full set only: tools/run_sampler_checks.sh clock";
 
 void PrintTo(const CoalescentCase &c, std::ostream *os) { *os << c.name; }
 

@@ -5,7 +5,7 @@
 // the branch-length prior, each within 4 Monte Carlo standard errors. A
 // wrong Hastings ratio of a topology move shifts these and no single step
 // shows it. QUORLIN_SAMPLER_SCALE lengthens the runs
-// (tools/run_topology_sampler_checks.sh).
+// (tools/run_sampler_checks.sh topology).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // tree length of every division within 4 Monte Carlo standard errors. Unlike
 // a prior-only run, data tie each branch length to its split, so a move that
 // puts a length on the wrong branch shows here. QUORLIN_SAMPLER_SCALE
-// lengthens the runs (tools/run_topology_sampler_checks.sh).
+// lengthens the runs (tools/run_sampler_checks.sh topology).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -257,7 +257,7 @@ class FrozenTreeTargets : public prioronly::PriorOnlyRun, public testing::WithPa
 TEST_P(FrozenTreeTargets, TheTreePriorParametersFollowTheirTargets) {
     const TargetCase &c = GetParam();
     if (samplestats::SamplerScale() == 1 && !InFastSubset(c.name))
-        GTEST_SKIP() << "run by tools/run_brlen_sampler_checks.sh";
+        GTEST_SKIP() << "run by tools/run_sampler_checks.sh brlen";
     std::vector<std::string> commands = {"lset nst=1;", "prset statefreqpr=fixed(equal);", Targets().userTree};
     commands.insert(commands.end(), c.commands.begin(), c.commands.end());
     Load("prior_only6.nex", commands, c.items);
