@@ -41,6 +41,17 @@ void CopyParamsToOtherState(int chain) {
     CopyRateProbsToOtherState(chain);
 }
 
+void OpenProposal(int chain) {
+    CopyTreesToOtherState(chain);
+    CopyParamsToOtherState(chain);
+    curState[chain] ^= 1;
+}
+
+void MarkParamDivisionsForUpdate(const ParamRecord *param) {
+    for (int k = 0; k < param->relevantDivCount; k++)
+        chainModels[param->relevantDivs[k]].lnLikeStale = 1;
+}
+
 void MarkScalerNodes() {
     for (int c = 0; c < numRunChains; c++)
         for (int k = 0; k < treeCount; k++) {

@@ -5,6 +5,8 @@
 
 #include "likelihood/chain_trees.h"
 
+struct ParamRecord;
+
 // Every tree of the chain into the other state, node by node (the stale
 // flags of both copies cleared), and the site log scalers with them; opens
 // the chain's proposal for the debug check of one toggle per space.
@@ -13,6 +15,11 @@ void CopyTreesToOtherState(int chain);
 // parsimony lengths and eigen-set choices into the other state; clears the
 // eigen-set stale flags of both states and every lnLikeStale.
 void CopyParamsToOtherState(int chain);
+// A proposal's start, as the chain loop makes it: both copies above, then
+// the spare state becomes current, so a rejection only switches back.
+void OpenProposal(int chain);
+// The divisions that param serves recompute their likelihood.
+void MarkParamDivisionsForUpdate(const ParamRecord *param);
 // rescaleHere on the nodes of every current tree where more than one node
 // lies below since the last scaling point.
 void MarkScalerNodes();

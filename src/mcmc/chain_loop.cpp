@@ -93,15 +93,12 @@ int InitialValues() {
 
 // One proposal in slot i; 1 when the move failed.
 int StepChain(int i, int *seed, int *lastMove, double *best) {
-    CopyTreesToOtherState(i);
-    CopyParamsToOtherState(i);
-    curState[i] ^= 1;
+    OpenProposal(i);
     const int m = PickMove(seed);
     lastMove[i] = m;
     Move &move = moves[m];
     double lnPriorRatio = 0.0, lnProposalRatio = 0.0;
-    for (int k = 0; k < move.param->relevantDivCount; k++)
-        chainModels[move.param->relevantDivs[k]].lnLikeStale = 1;
+    MarkParamDivisionsForUpdate(move.param);
     if (move.propose(move.param, i, seed, &lnPriorRatio, &lnProposalRatio, move.tuning) == 1) {
         PrintMessage("%s   Error in move %s\n", messageIndent, move.name);
         CloseProposalChecks(i);

@@ -13,6 +13,7 @@
 
 #include "likelihood/cond_likes.h"
 #include "likelihood/like_run_setup.h"
+#include "likelihood/state_copy.h"
 #include "mcmc/bounded_steps.h"
 #include "mcmc/brlen_moves.h"
 #include "mcmc/kind_proposals.h"
@@ -79,11 +80,8 @@ struct Proposed {
 };
 
 Proposed Propose(ProposeFn propose, ParamRecord *param, int c, int *seed, double *tuning) {
-    CopyTreesToOtherState(c);
-    CopyParamsToOtherState(c);
-    curState[c] = 1 - curState[c];
-    for (int i = 0; i < param->relevantDivCount; i++)
-        chainModels[param->relevantDivs[i]].lnLikeStale = 1;
+    OpenProposal(c);
+    MarkParamDivisionsForUpdate(param);
     Proposed p{0, 0.0, 0.0};
     p.result = propose(param, c, seed, &p.lnPriorRatio, &p.lnProposalRatio, tuning);
     return p;

@@ -77,9 +77,7 @@ struct StepResult {
 // One step of chain 0 with move: copy, change, accept or go back.
 inline StepResult Step(const MixMove &move, int *seed) {
     const int c = 0;
-    CopyTreesToOtherState(c);
-    CopyParamsToOtherState(c);
-    curState[c] = 1 - curState[c];
+    OpenProposal(c);
     StepResult r{0, 0, 0.0, 0.0, DepthSum(CurrentTree()), 0.0};
     double tuning[2] = {moveKinds[move.kind].tuning[0], moveKinds[move.kind].tuning[1]};
     r.failed = moveKinds[move.kind].propose(move.param, c, seed, &r.lnPriorRatio, &r.lnProposalRatio, tuning);

@@ -12,6 +12,7 @@
 #include "likelihood/cond_likes.h"
 #include "likelihood/like_run_setup.h"
 #include "likelihood/param_setup.h"
+#include "likelihood/state_copy.h"
 #include "likelihood/tree_checks.h"
 #include "mcmc/kind_proposals.h"
 #include "mcmc/move_kinds.h"
@@ -76,13 +77,6 @@ double LnPriorBefore(int chain) {
     return lnPrior;
 }
 
-// A proposal as the chain loop makes one.
-void OpenProposal(int c) {
-    CopyTreesToOtherState(c);
-    CopyParamsToOtherState(c);
-    curState[c] = 1 - curState[c];
-}
-
 void RejectProposal(int c) {
     CloseProposalChecks(c);
     curState[c] = 1 - curState[c];
@@ -139,8 +133,9 @@ TEST_P(TopologyMove, KeepsTheTreesTheMarksAndThePriorRatio) {
     const int c = 0;
     ParamRecord *topology = const_cast<ParamRecord *>(Topology());
     ASSERT_NE(topology, nullptr);
-    if (mc.propose == ProposeNNIBrlens)
+    if (mc.propose == ProposeNNIBrlens) {
         ASSERT_EQ(topology->subParamCount, 2);
+    }
     MarkScalerNodes();
     QrlFlt current = likesetup::FullLnLike(c);
     ASSERT_TRUE(std::isfinite(current));
@@ -189,8 +184,9 @@ TEST_P(TopologyMove, KeepsTheTreesTheMarksAndThePriorRatio) {
     }
     // The moves must have changed the topology often enough to be tried.
     EXPECT_GT(changed, mc.proposals / 10);
-    if (mc.propose == ProposeLocal && mc.commands.size() == 1 && mc.commands[0].find("uniform") != std::string::npos)
+    if (mc.propose == ProposeLocal && mc.commands.size() == 1 && mc.commands[0].find("uniform") != std::string::npos) {
         EXPECT_GT(rejectedByBounds, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, TopologyMove, testing::ValuesIn(moveCases),

@@ -15,6 +15,7 @@
 #include "likelihood/cond_likes.h"
 #include "likelihood/like_run_setup.h"
 #include "likelihood/prior_combos.h"
+#include "likelihood/state_copy.h"
 #include "mcmc/bounded_steps.h"
 #include "mcmc/kind_proposals.h"
 #include "mcmc/prior_only_runs.h"
@@ -39,11 +40,8 @@ struct Proposed {
 
 // As the chain loop proposes: copy, switch, mark, propose.
 Proposed Propose(int kind, ParamRecord *param, int c, int *seed, double *tuning) {
-    CopyTreesToOtherState(c);
-    CopyParamsToOtherState(c);
-    curState[c] = 1 - curState[c];
-    for (int i = 0; i < param->relevantDivCount; i++)
-        chainModels[param->relevantDivs[i]].lnLikeStale = 1;
+    OpenProposal(c);
+    MarkParamDivisionsForUpdate(param);
     Proposed p{0, 0.0, 0.0};
     p.result = KindProposal(kind)(param, c, seed, &p.lnPriorRatio, &p.lnProposalRatio, tuning);
     return p;
