@@ -3,6 +3,7 @@
 // and the ".p" columns against the truncated priors that
 // tools/make_param_move_targets.py integrates. Then runs of a real
 // alignment whose move mixes differ and whose posterior means must agree.
+// The full set, longer, is tools/run_sampler_checks.sh params.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,7 +99,7 @@ struct RunCase {
     int generations = 40000;
     void (*adjust)() = nullptr; // model settings no command reaches
     int samplefreq = 10;
-    bool full = false;                        // run only by the full checks under tools/
+    bool full = false;                        // left to tools/run_sampler_checks.sh params
     std::vector<std::pair<int, double>> tunings; // cell, first tuning value
 };
 
@@ -198,7 +199,7 @@ class PriorOnlyParams : public prioronly::PriorOnlyRun, public testing::WithPara
 TEST_P(PriorOnlyParams, TheColumnsFollowTheTruncatedPrior) {
     const RunCase &c = GetParam();
     if (c.full && samplestats::SamplerScale() == 1)
-        GTEST_SKIP() << "a run of the full checks (tools/run_param_move_checks.sh)";
+        GTEST_SKIP() << "run by tools/run_sampler_checks.sh params";
     Load(c.fixture, c.commands, c.items);
     if (c.adjust != nullptr)
         c.adjust();
