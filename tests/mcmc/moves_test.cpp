@@ -9,6 +9,7 @@
 #include "likelihood/chain_trees.h"
 #include "likelihood/param_setup.h"
 #include "likelihood/starting_values.h"
+#include "mcmc/kind_proposals.h"
 #include "mcmc/move_kinds.h"
 #include "mcmc/moves.h"
 #include "numerics/random_numbers.h"
@@ -206,6 +207,14 @@ TEST_F(MoveRun, APickFollowsTheCumulativeProbabilities) {
             expected++;
         EXPECT_EQ(PickMove(&seed), expected);
     }
+}
+
+// A kind without its proposal refuses every run whose model has its
+// parameter, so every filled kind must have one, each its own.
+TEST(MoveKinds, EveryKindHasItsProposal) {
+    for (int k = 0; k < NUM_FILLED_MOVE_KINDS; k++)
+        EXPECT_NE(KindProposal(k), nullptr) << "kind " << k;
+    EXPECT_EQ(KindProposal(NUM_FILLED_MOVE_KINDS), nullptr);
 }
 
 } // namespace
