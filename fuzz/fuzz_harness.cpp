@@ -112,8 +112,6 @@ void WriteScratchFile(const char *name, const uint8_t *data, size_t size) {
 }
 
 int Interpret(const std::string &line) {
-    InitParmTable();
-    RegisterFuzzCommands();
     expectedTokens = TokenBit(TOK_COMMAND);
     return InterpretLine(line.c_str());
 }

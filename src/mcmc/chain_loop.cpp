@@ -241,9 +241,7 @@ void PrintChainProgress(int gen, std::time_t now, std::time_t start) {
 
 int CheckRunningValues(const int *lastMove) {
     for (int i = 0; i < numRunChains; i++) {
-        CopyTreesToOtherState(i);
-        CopyParamsToOtherState(i);
-        curState[i] ^= 1;
+        OpenProposal(i);
         MarkAllDivisionsForUpdate();
         MarkChainTreesForUpdate(i);
         // The eigen systems too, so a move that left one stale shows.
